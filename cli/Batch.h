@@ -1,0 +1,17 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+
+namespace imageproc::cli {
+
+// One headless session, as a user would run it from program start: Open Image of input, each
+// step in order, Save Image to output. Returns the exit status: 0, or 1 when the picture cannot
+// be loaded, is refused as too large, or cannot be saved (nothing is written then).
+int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+               std::ostream& messages);
+
+}  // namespace imageproc::cli

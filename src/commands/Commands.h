@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace imageproc {
+
+class Host;
+struct Session;
+
+// The commands of the main window's menus, each written once for every front end.
+namespace commands {
+
+inline constexpr std::string_view kImageFilter = "Images|*.GIF;*.BMP;*.JPG|All Files|*.*";
+inline constexpr std::string_view kTooLarge =
+    "Image too large to process. Please try loading a smaller image.";
+inline constexpr std::string_view kReadingPixels = "Reading pixels";
+
+void FileOpen(Host& host, Session& session);
+void FileSave(Host& host, Session& session);
+void ProcessSmooth(Host& host, Session& session);
+void ProcessSharpen(Host& host, Session& session);
+void ProcessEmboss(Host& host, Session& session);
+void ProcessDiffuse(Host& host, Session& session);
+void ProcessPixelize(Host& host, Session& session);
+void ProcessSolarize(Host& host, Session& session);
+
+// The filter commands by the names the batch front end takes.
+struct NamedCommand {
+    std::string_view name;
+    void (*run)(Host&, Session&);
+};
+std::span<const NamedCommand> filterCommands();
+
+}  // namespace commands
+}  // namespace imageproc

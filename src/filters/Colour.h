@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "state/ImgMod.h"
+
+namespace imageproc {
+
+// A colour from three channel values: red + 256 x green + 65536 x blue, where a channel above
+// 255 counts as 255 (Emboss yields up to 383). A channel below 0 counts as 0; no rule yields one
+// from a store that Open Image filled, and it must not borrow from the next channel.
+inline gdi::COLORREF composeColour(Rgb16 v) {
+    const auto limit = [](std::int32_t c) { return c > 255 ? 255 : (c < 0 ? 0 : c); };
+    return limit(v.c[0]) + 256 * limit(v.c[1]) + 65536 * limit(v.c[2]);
+}
+
+// A colour split into channels by remainders truncated toward zero, which keep the sign: every
+// colour from 0 to 0xFFFFFF gives its three bytes, and -1 (no pixel) gives red -1, green -1 and
+// blue 255.
+inline Rgb16 splitColour(gdi::COLORREF colour) {
+    const std::int32_t red = colour % 256;
+    const std::int32_t q = (colour & ~0xFF) / 256;  // exact: the colour shifted right, sign kept
+    const std::int32_t green = q % 256;
+    const std::int32_t blue = (colour & 0x00FF0000) / 65536;
+    return {{static_cast<std::int16_t>(red), static_cast<std::int16_t>(green),
+             static_cast<std::int16_t>(blue)}};
+}
+
+}  // namespace imageproc

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "filters/Colour.h"
+#include "filters/Progress.h"
+#include "filters/RunEnvironment.h"
+#include "platform/PersistentImage.h"
+#include "platform/gdi.h"
+#include "platform/numbers.h"
+#include "state/ImgMod.h"
+
+// The filter run frame: the steps every filter command shares around its loop over the pixels.
+// Each command gives only its parameters and its pixel rule, a function object
+// Rgb16 rule(int y, int x) that the loop calls inline.
+
+namespace imageproc {
+
+// Where a command reads its start time.
+enum class StartPoint {
+    BeforeProgress,  // first, before the progress window is shown
+    AfterProgress,   // once the progress window is shown, before the work surface is made
+    BeforeRows,      // once the work surface is ready, just before the first row
+    Given,           // read by the command before the run began
+};
+
+struct RunParameters {
+    std::string_view caption;  // the progress window's caption
+    StartPoint start;
+    std::int32_t inset;  // rows and columns inset to size - 1 - inset
+    double givenStart = 0.0;
+};
+
+inline std::string completionMessage(double seconds) {
+    return "Processing completed in " + numbers::formatSeconds(seconds);
+}
+
+// The last row or column of a range inset from both edges of an image of the given size.
+inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
+    const std::int32_t end = size - 1 - inset;
+    return end < kMaxImageSize - 1 - inset ? end : kMaxImageSize - 1 - inset;
+}
+
+template <class Rule>
+void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
+    double start = run.givenStart;
+    if (run.start == StartPoint::BeforeProgress) start = env.timer();
+    env.showProgress(run.caption);
+    if (run.start == StartPoint::AfterProgress) start = env.timer();
+
+    // The work surface: Picture1's inner size; it starts black and nothing fills it.
+    gdi::Dc pictureDc = env.picture().dc();
+    gdi::Bitmap bitmap =
+        gdi::CreateCompatibleBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
+                                    numbers::toInt32(env.picture().innerHeight()));
+    gdi::Dc memoryDc = gdi::CreateCompatibleDC(pictureDc);
+    gdi::SelectObject(memoryDc, bitmap);
+    if (run.start == StartPoint::BeforeRows) start = env.timer();
+
+    // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
+    // fixed here; the column end and the progress divisor follow a picture that a command run
+    // inside the pump loaded. Neither end can pass the store's last image row or column, so no
+    // rule reads outside the store, whatever a nested command did.
+    const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
+    for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
+        const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
+        for (std::int32_t x = run.inset; x <= columnEnd; ++x) {
+            gdi::SetPixelV(memoryDc, x, y, composeColour(rule(y, x)));
+        }
+        env.setProgress(progressValue(y, img.ImageHeight));
+        env.pumpEvents();
+    }
+    env.hideProgress();
+
+    // Copy the interior back in one block. The picture is taken afresh: a command run inside
+    // the pump may have replaced it, and the copy is clipped to whatever it now is.
+    PersistentImage& picture = env.picture();
+    pictureDc = picture.dc();
+    gdi::BitBlt(pictureDc, 1, 1, numbers::toInt32(picture.innerWidth() - 2),
+                numbers::toInt32(picture.innerHeight() - 2), memoryDc, 1, 1, gdi::SRCCOPY);
+    env.refreshPicture();
+    gdi::DeleteDC(memoryDc);
+    gdi::DeleteObject(bitmap);
+
+    const double end = env.timer();
+    env.message(completionMessage(end - start));
+}
+
+}  // namespace imageproc

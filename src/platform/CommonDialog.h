@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QStringList>
+#include <string>
+
+namespace imageproc {
+
+class CommonDialog;
+
+// Who actually asks the user: a real file dialog in the desktop program, answers given in
+// advance in the batch front end and the tests.
+class FileDialogBackend {
+public:
+    enum class Kind { Open, Save };
+    virtual ~FileDialogBackend() = default;
+    // The full path chosen, or an empty text when the user cancelled.
+    virtual std::string choose(const CommonDialog& dialog, Kind kind) = 0;
+};
+
+// The file dialog control: its properties keep their values from one use to the next.
+class CommonDialog {
+public:
+    explicit CommonDialog(FileDialogBackend& backend) : backend_(&backend) {}
+
+    std::string InitDir;
+    std::string FileName;
+    std::string Filter;      // "description|pattern;pattern|description|pattern..."
+    std::string DefaultExt;  // "*.BMP", "BMP" or ".bmp": the extension for a name typed without one
+    bool CancelError = false;
+
+    // The chosen file's name without its folder.
+    const std::string& FileTitle() const { return fileTitle_; }
+
+    // Action 1 shows the Open dialog, Action 2 the Save dialog; both wait for the user.
+    void setAction(int action);
+    void ShowOpen() { show(FileDialogBackend::Kind::Open); }
+    void ShowSave() { show(FileDialogBackend::Kind::Save); }
+
+    // Whether the user cancelled the last dialog shown. With CancelError set, a cancel also
+    // raises a Failure, "Cancel was selected.", for the caller's failure trap.
+    bool Cancelled() const { return cancelled_; }
+
+    // Filter as name filters for a Qt file dialog: "Images (*.GIF *.BMP *.JPG)", with "*.*"
+    // becoming "*" so that "All Files" lists names without a dot too.
+    QStringList nameFilters() const;
+
+    // DefaultExt without its "*." and in lower case ("bmp"), or empty.
+    std::string defaultSuffix() const;
+
+private:
+    void show(FileDialogBackend::Kind kind);
+
+    FileDialogBackend* backend_;
+    std::string fileTitle_;
+    bool cancelled_ = false;
+};
+
+}  // namespace imageproc

@@ -1,0 +1,80 @@
+#include "platform/PictureFile.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <cstdint>
+
+#include "platform/AtomicFile.h"
+
+namespace imageproc {
+
+LoadedPicture LoadPicture(const std::string& path) {
+    const QString name = QString::fromStdString(path);
+    // The reader would open a folder and report only that it "cannot read image data".
+    if (QFileInfo(name).isDir()) return {{}, "The file is a folder, not a picture"};
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+    QImageReader reader(name);
+    reader.setAutoTransform(true);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        std::string error = reader.errorString().toStdString();
+        if (error.empty()) error = "The file is not a picture that can be read";
+        return {{}, error};
+    }
+    return {image, {}};
+}
+
+namespace {
+
+void putLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::string bitmapFileBytes(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const auto width = static_cast<std::uint32_t>(image.width());
+    const auto height = static_cast<std::uint32_t>(image.height());
+    const std::uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const std::uint32_t pixelBytes = rowBytes * height;
+    constexpr std::uint32_t kHeaderBytes = 14 + 40;
+
+    std::string out;
+    out.reserve(kHeaderBytes + pixelBytes);
+    out += "BM";
+    putLe(out, kHeaderBytes + pixelBytes, 4);
+    putLe(out, 0, 4);  // reserved
+    putLe(out, kHeaderBytes, 4);
+    putLe(out, 40, 4);  // BITMAPINFOHEADER
+    putLe(out, width, 4);
+    putLe(out, height, 4);  // positive: rows bottom-up
+    putLe(out, 1, 2);       // planes
+    putLe(out, 24, 2);      // bits per pixel
+    putLe(out, 0, 4);       // BI_RGB
+    putLe(out, pixelBytes, 4);
+    putLe(out, 3780, 4);  // 96 dots per inch, in pixels per metre
+    putLe(out, 3780, 4);
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        const std::size_t start = out.size();
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = line[x];
+            out.push_back(static_cast<char>(p & 0xFF));          // blue
+            out.push_back(static_cast<char>((p >> 8) & 0xFF));   // green
+            out.push_back(static_cast<char>((p >> 16) & 0xFF));  // red
+        }
+        out.append(rowBytes - (out.size() - start), '\0');
+    }
+    return out;
+}
+
+std::string SavePicture(const QImage& image, const std::string& path) {
+    if (image.isNull()) return "There is no picture to save";
+    return writeFileAtomically(path, bitmapFileBytes(image));
+}
+
+}  // namespace imageproc

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace imageproc {
+
+// The program-wide sequence of uniform random numbers in [0, 1).
+//
+// Algorithm: PCG32 (permuted congruential generator, XSH RR variant: a 64-bit linear
+// congruential state with multiplier 6364136223846793005 and increment 1442695040888963407,
+// output by a xorshift of the high bits and a rotation by the top five bits). Each draw takes the
+// top 24 bits of one 32-bit output times 2^-24, so every draw is an exact single-precision value
+// from 0 to 1 - 2^-24 and never 1.0.
+//
+// The program never seeds it: a new sequence always starts from the same fixed state, so every
+// program start (and every headless session) draws the same numbers.
+class Random {
+public:
+    static constexpr std::uint64_t kStartState = 0x853c49e6748fea9bULL;
+
+    // The next number of the sequence.
+    float next();
+
+    // How many numbers have been drawn since the start.
+    std::uint64_t drawn() const { return drawn_; }
+
+private:
+    std::uint32_t nextBits();
+
+    std::uint64_t state_ = kStartState;
+    std::uint64_t drawn_ = 0;
+};
+
+}  // namespace imageproc

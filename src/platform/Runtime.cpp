@@ -1,0 +1,33 @@
+#include "platform/Runtime.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace imageproc::runtime {
+
+double Timer() {
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void DoEvents() {
+    QCoreApplication::processEvents();
+}
+
+std::string programFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : exe.parent_path().string();
+}
+
+void endProgram() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace imageproc::runtime

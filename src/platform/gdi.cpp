@@ -1,0 +1,113 @@
+#include "platform/gdi.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace imageproc::gdi {
+
+namespace {
+// Refuse a work surface whose pixels would need more than this (a picture box can only be as
+// large as the largest picture the loader accepts).
+constexpr std::int64_t kMaxBitmapBytes = 512LL * 1024 * 1024;
+}  // namespace
+
+Surface surfaceOf(QImage& image) {
+    if (image.isNull()) return {};
+    return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
+}
+
+Bitmap CreateCompatibleBitmap(const Dc& /*dc*/, std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1) return {};
+    if (static_cast<std::int64_t>(width) * height * 4 > kMaxBitmapBytes) return {};
+    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
+    if (image->isNull()) return {};
+    image->fill(0xFF000000u);
+    return {std::move(image)};
+}
+
+Dc CreateCompatibleDC(const Dc& /*dc*/) {
+    return {{}, true};
+}
+
+void SelectObject(Dc& memoryDc, Bitmap& bitmap) {
+    if (!memoryDc.valid) return;
+    memoryDc.surface = bitmap.image ? surfaceOf(*bitmap.image) : Surface{};
+}
+
+void BitBlt(const Dc& dst, int x, int y, std::int32_t width, std::int32_t height, const Dc& src,
+            int sx, int sy, RasterOp /*rop*/) {
+    const Surface& d = dst.surface;
+    const Surface& s = src.surface;
+    if (!d.bits || !s.bits || width < 1 || height < 1) return;
+    // Clip the rectangle to both surfaces, moving both origins together.
+    std::int64_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+    x0 = std::max<std::int64_t>({x0, -std::int64_t{x}, -std::int64_t{sx}});
+    y0 = std::max<std::int64_t>({y0, -std::int64_t{y}, -std::int64_t{sy}});
+    x1 = std::min<std::int64_t>({x1, std::int64_t{d.width} - x, std::int64_t{s.width} - sx});
+    y1 = std::min<std::int64_t>({y1, std::int64_t{d.height} - y, std::int64_t{s.height} - sy});
+    if (x0 >= x1 || y0 >= y1) return;
+    const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        std::memmove(d.row(static_cast<int>(y + row)) + (x + x0),
+                     s.row(static_cast<int>(sy + row)) + (sx + x0), bytes);
+    }
+}
+
+void DeleteDC(Dc& dc) {
+    dc = {};
+}
+
+void DeleteObject(Bitmap& bitmap) {
+    bitmap.image.reset();
+}
+
+namespace {
+
+// Calls paint(y, left, right) for every row of the pixels within reach of (cx, cy).
+template <class Paint>
+void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint paint) {
+    if (!s.bits || !(reach >= 0) || !std::isfinite(cx) || !std::isfinite(cy) ||
+        !std::isfinite(reach)) {
+        return;
+    }
+    // Clamp in real arithmetic first, so a centre far off the surface converts safely.
+    const auto clampTo = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit)));
+    };
+    const double reach2 = reach * reach;
+    const int top = std::max(0, clampTo(std::ceil(cy - reach), s.height));
+    const int bottom = std::min(s.height - 1, clampTo(std::floor(cy + reach), s.height));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y - cy;
+        const double half = std::sqrt(std::max(0.0, reach2 - dy * dy));
+        const int left = std::max(0, clampTo(std::ceil(cx - half), s.width));
+        const int right = std::min(s.width - 1, clampTo(std::floor(cx + half), s.width));
+        if (left <= right) paint(y, left, right);
+    }
+}
+
+}  // namespace
+
+void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
+    const std::uint32_t pixel = toRgb32(colour);
+    forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+        std::uint32_t* line = dc.surface.row(y);
+        std::fill(line + left, line + right + 1, pixel);
+    });
+}
+
+void CircleOutline(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
+    const std::uint32_t pixel = toRgb32(colour);
+    const double inner = radius - 0.5;
+    forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+        std::uint32_t* line = dc.surface.row(y);
+        for (int x = left; x <= right; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            if (inner < 0 || dx * dx + dy * dy > inner * inner) line[x] = pixel;
+        }
+    });
+}
+
+}  // namespace imageproc::gdi

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "commands/Host.h"
+#include "platform/CommonDialog.h"
+#include "platform/widgets/FileDialog.h"
+
+class QAction;
+class QMenu;
+
+namespace imageproc {
+
+class Form3;
+class PictureBox;
+struct Session;
+
+// The main window: Picture1, the File and Process Image menus, and CommonDialog1. Each menu
+// handler hands its command the window as host.
+class Form1 : public QMainWindow, public Host {
+    Q_OBJECT
+
+public:
+    explicit Form1(Session& session);
+    ~Form1() override;
+
+    PictureBox* Picture1;
+    QMenu* FileMenu;
+    QAction* FileOpen;
+    QAction* FileSave;
+    QAction* FileExit;
+    QMenu* ProcessMenu;
+    QAction* ProcessSmooth;
+    QAction* ProcessSharpen;
+    QAction* ProcessEmboss;
+    QAction* ProcessDiffuse;
+    QAction* ProcessPixelize;
+    QAction* ProcessSolarize;
+    QAction* ProcessCustom;
+
+    // The progress window, or null before its first use.
+    Form3* progressWindow() const { return form3_; }
+
+    // Host
+    PersistentImage& picture() override;
+    void refreshPicture() override;
+    void showProgress(std::string_view caption) override;
+    void setProgress(float value) override;
+    void hideProgress() override;
+    void pumpEvents() override;
+    double timer() override;
+    void message(std::string_view text) override;
+    CommonDialog& commonDialog() override { return CommonDialog1; }
+    void repaintWindow() override;
+    void fitWindowToPicture() override;
+    void setCaption(std::string_view caption) override;
+    std::string programFolder() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FileOpen_Click();
+    void FileSave_Click();
+    void FileExit_Click();
+    void ProcessSmooth_Click();
+    void ProcessSharpen_Click();
+    void ProcessEmboss_Click();
+    void ProcessDiffuse_Click();
+    void ProcessPixelize_Click();
+    void ProcessSolarize_Click();
+
+    void createMenus();
+    Form3& form3();
+
+    Session& session_;
+    FileDialog fileDialog_{this};
+    CommonDialog CommonDialog1{fileDialog_};
+    Form3* form3_ = nullptr;  // owned by this window once created
+};
+
+}  // namespace imageproc
