@@ -1,0 +1,74 @@
+#include "support/RecordingHost.h"
+
+#include <algorithm>
+
+namespace imageproc::testing {
+
+RecordingHost::RecordingHost() = default;
+
+void RecordingHost::refreshPicture() {
+    events.emplace_back("refresh");
+}
+
+void RecordingHost::showProgress(std::string_view text) {
+    progressShown = true;
+    progressCaption = text;
+    events.push_back("show:" + std::string(text));
+}
+
+void RecordingHost::setProgress(float value) {
+    progressValues.push_back(value);
+    events.push_back("progress:" + std::to_string(value));
+}
+
+void RecordingHost::hideProgress() {
+    progressShown = false;
+    events.emplace_back("hide");
+}
+
+void RecordingHost::pumpEvents() {
+    ++pumps;
+    events.emplace_back("pump");
+    if (onPump) onPump(pumps);
+}
+
+double RecordingHost::timer() {
+    if (!timerReadings.empty()) {
+        lastReading_ = timerReadings.front();
+        timerReadings.pop_front();
+    }
+    events.emplace_back("timer");
+    return lastReading_;
+}
+
+void RecordingHost::message(std::string_view text) {
+    messages.emplace_back(text);
+    events.push_back("message:" + std::string(text));
+}
+
+void RecordingHost::repaintWindow() {
+    events.emplace_back("repaint");
+}
+
+void RecordingHost::fitWindowToPicture() {
+    events.emplace_back("fit");
+}
+
+void RecordingHost::setCaption(std::string_view text) {
+    caption = text;
+    events.push_back("caption:" + std::string(text));
+}
+
+int RecordingHost::count(std::string_view kind) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), kind));
+}
+
+std::string RecordingHost::choose(const CommonDialog& /*dialog*/, Kind kind) {
+    events.emplace_back(kind == Kind::Open ? "dialog:open" : "dialog:save");
+    if (dialogAnswers.empty()) return {};
+    std::string answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer;
+}
+
+}  // namespace imageproc::testing
