@@ -10,23 +10,29 @@ namespace imageproc::cli {
 const char* const kUsage =
     "Usage: imageproc-cli --input IN --output OUT [COMMAND ...]\n"
     "       imageproc-cli --input IN [--input IN ...] --output-dir DIR [COMMAND ...]\n"
+    "       imageproc-cli --save-filter FILE\n"
     "\n"
     "Opens each picture IN as the desktop program's Open Image does, applies each COMMAND in\n"
     "order as if chosen from its Process Image menu, and saves the result as a 24-bit BMP\n"
     "(OUT, or DIR/NAME.bmp for an input named NAME.ext). Every input starts a fresh session.\n"
     "\n"
-    "Commands: smooth sharpen emboss diffuse pixelize solarize\n"
+    "Commands: smooth sharpen emboss diffuse pixelize solarize custom=FILE.FLR\n"
+    "  custom=FILE.FLR   Custom Filter with FILE.FLR loaded into its dialog, then Process Now;\n"
+    "                    the dialog keeps its texts for the session, so a file that ends\n"
+    "                    early leaves the later boxes as the command before left them\n"
     "\n"
     "Options:\n"
     "  --input IN        a picture to process (GIF, BMP, JPEG, ...; at most 800 x 800)\n"
     "  --output OUT      where to save the result, with a single input\n"
     "  --output-dir DIR  where to save the results, one BMP per input\n"
+    "  --save-filter FILE  write the custom filter dialog's first state (the 3 x 3 mean)\n"
+    "                      as a filter file to start from\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
     "Completion messages go to standard error, one line per command. Exit status: 0 on\n"
-    "success, 1 when a picture cannot be loaded, is too large or cannot be saved, 2 for a\n"
-    "usage error.\n";
+    "success, 1 when a picture cannot be loaded, is too large or cannot be saved, or a filter\n"
+    "file cannot be read or used, 2 for a usage error.\n";
 
 namespace {
 
@@ -66,13 +72,19 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
             result.help = true;
         } else if (arg == "--version") {
             result.version = true;
-        } else if (arg == "--input" || arg == "--output" || arg == "--output-dir") {
+        } else if (arg == "--input" || arg == "--output" || arg == "--output-dir" ||
+                   arg == "--save-filter") {
             if (!takeValue() || value.empty()) return fail(std::string(arg) + " needs a value");
             if (arg == "--input") result.inputs.emplace_back(value);
             if (arg == "--output") result.output = value;
             if (arg == "--output-dir") result.outputDir = value;
+            if (arg == "--save-filter") result.saveFilter = value;
         } else if (arg.starts_with("-")) {
             return fail("unknown option " + std::string(arg));
+        } else if (arg.starts_with(std::string(kCustomStep) + "=")) {
+            const std::string_view file = arg.substr(kCustomStep.size() + 1);
+            if (file.empty()) return fail(std::string(kCustomStep) + "= needs a filter file");
+            result.steps.push_back({std::string(kCustomStep), std::string(file)});
         } else if (isCommand(arg)) {
             result.steps.push_back({std::string(arg), {}});
         } else {
@@ -80,6 +92,11 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
         }
     }
     if (result.help || result.version) return result;
+    if (!result.saveFilter.empty()) {
+        const bool alone = result.inputs.empty() && result.output.empty() &&
+                           result.outputDir.empty() && result.steps.empty();
+        return alone ? result : fail("--save-filter takes no other options or commands");
+    }
     if (result.inputs.empty()) return fail("--input is missing");
     if (!result.output.empty() && !result.outputDir.empty()) {
         return fail("give either --output or --output-dir, not both");

@@ -6,6 +6,9 @@
 
 namespace imageproc::cli {
 
+// The step of a "custom=FILE" argument: Custom Filter with the filter file FILE.
+inline constexpr std::string_view kCustomStep = "custom";
+
 // One command of a session, as the menu would run it: "smooth", or "custom" with its file.
 struct Step {
     std::string name;
@@ -17,6 +20,7 @@ struct Arguments {
     std::string output;     // with one input
     std::string outputDir;  // with any number of inputs: DIR/<input name>.bmp
     std::vector<Step> steps;
+    std::string saveFilter;  // --save-filter: write the custom filter dialog's first state there
     bool help = false;
     bool version = false;
     std::string error;  // a usage error, or empty

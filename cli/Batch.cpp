@@ -5,17 +5,27 @@
 
 #include "cli/CliHost.h"
 #include "commands/Commands.h"
+#include "commands/CustomFilter.h"
+#include "commands/CustomFilterDialog.h"
 #include "commands/Session.h"
+#include "filterfile/FilterFile.h"
 #include "platform/CommonDialog.h"
 
 namespace imageproc::cli {
 
 namespace {
 
-void runStep(const Step& step, CliHost& host, Session& session) {
+// Returns false when the session cannot go on: a filter file that could not be used.
+bool runStep(const Step& step, CliHost& host, Session& session) {
+    if (step.name == kCustomStep) {
+        host.loadFilterAtNextShowing(step.argument);
+        commands::ProcessCustom(host, session);
+        return !host.customFilterFailed();
+    }
     for (const auto& command : commands::filterCommands()) {
         if (command.name == step.name) command.run(host, session);
     }
+    return true;
 }
 
 }  // namespace
@@ -31,13 +41,21 @@ int runSession(const std::string& input, const std::string& output, const std::v
     // Open Image has already said why.
     if (session->imgMod.ImageWidth == 0 || session->imgMod.ImageHeight == 0) return 1;
 
-    for (const Step& step : steps)
-        runStep(step, host, *session);
+    for (const Step& step : steps) {
+        if (!runStep(step, host, *session)) return 1;
+    }
 
     const std::string before = host.lastMessage();
     host.answerNextDialog(output);
     commands::FileSave(host, *session);
     return host.lastMessage() == before ? 0 : 1;
+}
+
+int saveFirstFilter(const std::string& path, std::ostream& messages) {
+    const std::string error = filterfile::saveFile(path, CustomFilterDialog::initialTexts());
+    if (error.empty()) return 0;
+    messages << error << '\n';
+    return 1;
 }
 
 }  // namespace imageproc::cli

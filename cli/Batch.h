@@ -10,8 +10,13 @@ namespace imageproc::cli {
 
 // One headless session, as a user would run it from program start: Open Image of input, each
 // step in order, Save Image to output. Returns the exit status: 0, or 1 when the picture cannot
-// be loaded, is refused as too large, or cannot be saved (nothing is written then).
+// be loaded, is refused as too large, or cannot be saved, or a custom step's filter file cannot
+// be read or its numbers are refused (nothing is written then).
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
                std::ostream& messages);
+
+// Writes the custom filter dialog's first state as a filter file at path. Returns the exit
+// status: 0, or 1 with the reason on messages.
+int saveFirstFilter(const std::string& path, std::ostream& messages);
 
 }  // namespace imageproc::cli

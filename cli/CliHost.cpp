@@ -12,6 +12,8 @@ CliHost::CliHost(std::ostream& messages)
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
+CliHost::~CliHost() = default;
+
 double CliHost::timer() {
     return runtime::Timer();
 }
@@ -23,6 +25,39 @@ void CliHost::message(std::string_view text) {
 
 std::string CliHost::programFolder() {
     return runtime::programFolder();
+}
+
+CustomFilterDialog& CliHost::customFilterDialog(ImgMod& filterState) {
+    if (!customDialog_) {
+        customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
+                                                             static_cast<FileDialogBackend&>(*this),
+                                                             static_cast<CustomFilterView&>(*this));
+        customDialog_->Form_Load();
+    }
+    return *customDialog_;
+}
+
+void CliHost::showCustomFilterDialog(ImgMod& filterState) {
+    CustomFilterDialog& dialog = customFilterDialog(filterState);
+    customFilterFailed_ = false;
+    answerNextDialog(std::move(filterPath_));
+    filterPath_.clear();
+    const FileOutcome loaded = dialog.FileLoad_Click();
+    printDialogMessages(loaded == FileOutcome::Short ? "warning: " : "");
+    if (loaded == FileOutcome::Done || loaded == FileOutcome::Short) {
+        dialogHidden_ = false;
+        dialog.Command1_Click();
+        printDialogMessages("");
+        if (dialogHidden_) return;
+    }
+    customFilterFailed_ = true;
+    dialog.Command2_Click();
+}
+
+void CliHost::printDialogMessages(std::string_view prefix) {
+    for (const std::string& text : dialogMessages_)
+        messages_ << prefix << text << '\n' << std::flush;
+    dialogMessages_.clear();
 }
 
 std::string CliHost::choose(const CommonDialog& /*dialog*/, Kind /*kind*/) {

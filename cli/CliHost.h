@@ -2,8 +2,11 @@
 
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "commands/CustomFilterDialog.h"
 #include "commands/Host.h"
 #include "platform/CommonDialog.h"
 #include "platform/PersistentImage.h"
@@ -13,9 +16,21 @@ namespace imageproc {
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
 // pump, and the file dialog answers with the paths given in advance. Messages go to a stream,
 // one line each.
-class CliHost : public Host, private FileDialogBackend {
+//
+// The custom filter dialog is a model without a window, made on first use and kept for the
+// session as in the desktop program. Its showing does what a user would: Load Filter of the
+// file given for it, then Process Now; when the file cannot be loaded or its numbers are
+// refused, Cancel.
+class CliHost : public Host, private CustomFilterView, private FileDialogBackend {
 public:
     explicit CliHost(std::ostream& messages);
+    ~CliHost() override;
+
+    // The filter file that the next showing of the custom filter dialog loads.
+    void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
+
+    // Whether the last showing ended in Cancel because its filter could not be used.
+    bool customFilterFailed() const { return customFilterFailed_; }
 
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
@@ -35,15 +50,28 @@ public:
     void fitWindowToPicture() override {}
     void setCaption(std::string_view) override {}
     std::string programFolder() override;
+    CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
+    void showCustomFilterDialog(ImgMod& filterState) override;
 
 private:
     std::string choose(const CommonDialog& dialog, Kind kind) override;
+
+    void boxVisibilityChanged(int) override {}
+    void contentsChanged() override {}
+    void dialogHidden() override { dialogHidden_ = true; }
+    void dialogMessage(std::string_view text) override { dialogMessages_.emplace_back(text); }
+    void printDialogMessages(std::string_view prefix);
 
     std::ostream& messages_;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
     std::string lastMessage_;
+    std::unique_ptr<CustomFilterDialog> customDialog_;
+    std::string filterPath_;
+    bool customFilterFailed_ = false;
+    bool dialogHidden_ = false;
+    std::vector<std::string> dialogMessages_;
 };
 
 }  // namespace imageproc

@@ -23,6 +23,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    if (!arguments.saveFilter.empty()) {
+        return imageproc::cli::saveFirstFilter(arguments.saveFilter, std::cerr);
+    }
+
     QCoreApplication app(argc, argv);  // for the picture format plug-ins
     const std::vector<std::string> outputs = imageproc::cli::outputPaths(arguments);
     int status = 0;

@@ -8,9 +8,11 @@
 namespace imageproc {
 
 class CommonDialog;
+class CustomFilterDialog;
+struct ImgMod;
 
 // What the main window's commands need of it beyond a filter run: its file dialog control, its
-// caption and size, its repaint, and the program's folder.
+// caption and size, its repaint, the program's folder and the custom filter dialog.
 class Host : public RunEnvironment {
 public:
     // CommonDialog1, shared by Open Image and Save Image.
@@ -26,6 +28,15 @@ public:
     virtual void setCaption(std::string_view caption) = 0;
 
     virtual std::string programFolder() = 0;
+
+    // The custom filter dialog Form2, writing into filterState. It is created on first use, its
+    // Load handler run, and lives until it is closed through its title bar, which discards it
+    // with its texts: the next use creates it afresh.
+    virtual CustomFilterDialog& customFilterDialog(ImgMod& filterState) = 0;
+
+    // Shows Form2 modally (creating it if need be) and returns once it is hidden by Process Now
+    // or Cancel, or closed through its title bar.
+    virtual void showCustomFilterDialog(ImgMod& filterState) = 0;
 };
 
 }  // namespace imageproc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@
 
 // The filter run frame: the steps every filter command shares around its loop over the pixels.
 // Each command gives only its parameters and its pixel rule, a function object
-// Rgb16 rule(int y, int x) that the loop calls inline.
+// Rgb16 rule(int y, int x) that the loop calls inline, or one that yields a whole row at once.
 
 namespace imageproc {
 
@@ -43,6 +44,33 @@ inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
     return end < kMaxImageSize - 1 - inset ? end : kMaxImageSize - 1 - inset;
 }
 
+// A rule that computes a whole row in one go offers rowPixels(y, first, last): the pixels of row
+// y from column first to last, which the frame writes like any other rule's.
+template <class Rule>
+concept RowRule = requires(Rule& rule, std::int32_t n) {
+    { rule.rowPixels(n, n, n) } -> std::same_as<const Rgb16*>;
+};
+
+// Step 7.1 for one row: SetPixelV of the colour of every pixel the rule yields. A row rule's
+// pixels are written with the clipping to the work surface decided once for the row.
+template <class Rule>
+void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_t last,
+              Rule& rule) {
+    if constexpr (RowRule<Rule>) {
+        if (last < first) return;
+        const Rgb16* row = rule.rowPixels(y, first, last);
+        const gdi::Surface& surface = dc.surface;
+        if (y < 0 || y >= surface.height || first < 0) return;
+        std::uint32_t* pixels = surface.row(y);
+        const std::int32_t inside = last < surface.width - 1 ? last : surface.width - 1;
+        for (std::int32_t x = first; x <= inside; ++x)
+            pixels[x] = gdi::toRgb32(composeColour(row[x - first]));
+    } else {
+        for (std::int32_t x = first; x <= last; ++x)
+            gdi::SetPixelV(dc, x, y, composeColour(rule(y, x)));
+    }
+}
+
 template <class Rule>
 void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
     double start = run.givenStart;
@@ -66,9 +94,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
     for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
         const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
-        for (std::int32_t x = run.inset; x <= columnEnd; ++x) {
-            gdi::SetPixelV(memoryDc, x, y, composeColour(rule(y, x)));
-        }
+        writeRow(memoryDc, y, run.inset, columnEnd, rule);
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
     }

@@ -4,11 +4,13 @@
 #include <QMenuBar>
 
 #include "commands/Commands.h"
+#include "commands/CustomFilter.h"
 #include "commands/Layout.h"
 #include "platform/Runtime.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
+#include "windows/Form2.h"
 #include "windows/Form3.h"
 
 namespace imageproc {
@@ -56,8 +58,8 @@ void Form1::createMenus() {
     ProcessSolarize =
         item(ProcessMenu, "ProcessSolarize", "Solarize", &Form1::ProcessSolarize_Click);
     ProcessMenu->addSeparator()->setObjectName("separator");
-    ProcessCustom = ProcessMenu->addAction(QStringLiteral("Custom Filter"));
-    ProcessCustom->setObjectName("ProcessCustom");
+    ProcessCustom =
+        item(ProcessMenu, "ProcessCustom", "Custom Filter", &Form1::ProcessCustom_Click);
 }
 
 // Menu handlers: each one is its command.
@@ -88,6 +90,9 @@ void Form1::ProcessPixelize_Click() {
 }
 void Form1::ProcessSolarize_Click() {
     commands::ProcessSolarize(*this, session_);
+}
+void Form1::ProcessCustom_Click() {
+    commands::ProcessCustom(*this, session_);
 }
 
 // Closing the main window ends the program at once, even in the middle of a command.
@@ -155,6 +160,29 @@ void Form1::setCaption(std::string_view caption) {
 
 std::string Form1::programFolder() {
     return runtime::programFolder();
+}
+
+Form2& Form1::form2(ImgMod& filterState) {
+    if (!form2_) {
+        form2_ = new Form2(filterState, this);
+        connect(form2_, &Form2::closedThroughTitleBar, this, &Form1::discardForm2);
+    }
+    return *form2_;
+}
+
+// The dialog is inside its own close handler here, and perhaps inside its modal show: it goes
+// once control is back in the event loop, and the next use makes a new one.
+void Form1::discardForm2() {
+    form2_->deleteLater();
+    form2_ = nullptr;
+}
+
+CustomFilterDialog& Form1::customFilterDialog(ImgMod& filterState) {
+    return form2(filterState).model();
+}
+
+void Form1::showCustomFilterDialog(ImgMod& filterState) {
+    form2(filterState).exec();
 }
 
 }  // namespace imageproc

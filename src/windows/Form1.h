@@ -11,6 +11,7 @@ class QMenu;
 
 namespace imageproc {
 
+class Form2;
 class Form3;
 class PictureBox;
 struct Session;
@@ -41,6 +42,10 @@ public:
     // The progress window, or null before its first use.
     Form3* progressWindow() const { return form3_; }
 
+    // The custom filter dialog, or null before its first use and after a close through its
+    // title bar.
+    Form2* customFilterWindow() const { return form2_; }
+
     // Host
     PersistentImage& picture() override;
     void refreshPicture() override;
@@ -55,6 +60,8 @@ public:
     void fitWindowToPicture() override;
     void setCaption(std::string_view caption) override;
     std::string programFolder() override;
+    CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
+    void showCustomFilterDialog(ImgMod& filterState) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,14 +76,18 @@ private:
     void ProcessDiffuse_Click();
     void ProcessPixelize_Click();
     void ProcessSolarize_Click();
+    void ProcessCustom_Click();
 
     void createMenus();
     Form3& form3();
+    Form2& form2(ImgMod& filterState);
+    void discardForm2();
 
     Session& session_;
     FileDialog fileDialog_{this};
     CommonDialog CommonDialog1{fileDialog_};
     Form3* form3_ = nullptr;  // owned by this window once created
+    Form2* form2_ = nullptr;  // likewise, until a close through its title bar discards it
 };
 
 }  // namespace imageproc

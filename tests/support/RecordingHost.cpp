@@ -5,6 +5,7 @@
 namespace imageproc::testing {
 
 RecordingHost::RecordingHost() = default;
+RecordingHost::~RecordingHost() = default;
 
 void RecordingHost::refreshPicture() {
     events.emplace_back("refresh");
@@ -61,6 +62,45 @@ void RecordingHost::setCaption(std::string_view text) {
 
 int RecordingHost::count(std::string_view kind) const {
     return static_cast<int>(std::count(events.begin(), events.end(), kind));
+}
+
+CustomFilterDialog& RecordingHost::customFilterDialog(ImgMod& filterState) {
+    if (!customDialog_) {
+        customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
+                                                             static_cast<FileDialogBackend&>(*this),
+                                                             static_cast<CustomFilterView&>(*this));
+        events.emplace_back("custom:created");
+        customDialog_->Form_Load();
+    }
+    return *customDialog_;
+}
+
+void RecordingHost::showCustomFilterDialog(ImgMod& filterState) {
+    CustomFilterDialog& dialog = customFilterDialog(filterState);
+    events.emplace_back("custom:shown");
+    if (onCustomFilterDialog) onCustomFilterDialog(dialog);
+}
+
+void RecordingHost::closeCustomFilterDialog() {
+    events.emplace_back("custom:closed");
+    customDialog_.reset();
+}
+
+void RecordingHost::boxVisibilityChanged(int index) {
+    const bool visible = customDialog_ && customDialog_->boxVisible(index);
+    events.push_back("custom:box:" + std::to_string(index) + (visible ? ":1" : ":0"));
+}
+
+void RecordingHost::contentsChanged() {
+    events.emplace_back("custom:contents");
+}
+
+void RecordingHost::dialogHidden() {
+    events.emplace_back("custom:hidden");
+}
+
+void RecordingHost::dialogMessage(std::string_view text) {
+    message(text);
 }
 
 std::string RecordingHost::choose(const CommonDialog& /*dialog*/, Kind kind) {

@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/CustomFilterDialog.h"
 #include "commands/Host.h"
 #include "commands/Layout.h"
 #include "platform/CommonDialog.h"
@@ -13,13 +15,17 @@
 namespace imageproc::testing {
 
 // A host that keeps everything a command does to its surroundings, in order, and answers the
-// file dialog from a queue. It shows nothing and never blocks.
-class RecordingHost : public Host, private FileDialogBackend {
+// file dialogs from a queue. It shows nothing and never blocks. It is also the custom filter
+// dialog's view, so that the dialog's doings land in the same record.
+class RecordingHost : public Host, public CustomFilterView, private FileDialogBackend {
 public:
     RecordingHost();
+    ~RecordingHost() override;
 
     // What happened, in order: "show:<caption>", "progress:<value>", "pump", "hide", "refresh",
-    // "message:<text>", "caption:<text>", "fit", "repaint", "dialog:open", "dialog:save".
+    // "message:<text>", "caption:<text>", "fit", "repaint", "dialog:open", "dialog:save"; for the
+    // custom filter dialog "custom:created", "custom:shown", "custom:box:<index>:<0|1>",
+    // "custom:contents", "custom:hidden", "custom:closed". Its messages are "message:<text>" too.
     std::vector<std::string> events;
     std::vector<float> progressValues;
     std::vector<std::string> messages;
@@ -37,6 +43,17 @@ public:
     // Runs inside the pump, with the number of the pump (from 1): a command chosen meanwhile.
     std::function<void(int pump)> onPump;
 
+    // The user while the custom filter dialog is shown modally: it edits the dialog and presses
+    // its buttons, or calls closeCustomFilterDialog (after which the dialog it was given is gone).
+    // Unset, the modal show returns at once.
+    std::function<void(CustomFilterDialog& dialog)> onCustomFilterDialog;
+
+    // Closes the custom filter dialog through its title bar: it is discarded.
+    void closeCustomFilterDialog();
+
+    // The custom filter dialog if it exists now, without creating it.
+    CustomFilterDialog* existingCustomFilterDialog() { return customDialog_.get(); }
+
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override;
     void showProgress(std::string_view caption) override;
@@ -50,6 +67,14 @@ public:
     void fitWindowToPicture() override;
     void setCaption(std::string_view text) override;
     std::string programFolder() override { return "/program/folder"; }
+    CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
+    void showCustomFilterDialog(ImgMod& filterState) override;
+
+    // CustomFilterView
+    void boxVisibilityChanged(int index) override;
+    void contentsChanged() override;
+    void dialogHidden() override;
+    void dialogMessage(std::string_view text) override;
 
     // The number of events of one kind ("pump", "refresh", ...).
     int count(std::string_view kind) const;
@@ -60,6 +85,7 @@ private:
     PersistentImage picture_{layout::kPicture1InnerWidth, layout::kPicture1InnerHeight};
     CommonDialog dialog_{*this};
     double lastReading_ = 0.0;
+    std::unique_ptr<CustomFilterDialog> customDialog_;
 };
 
 }  // namespace imageproc::testing

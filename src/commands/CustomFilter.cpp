@@ -1,0 +1,28 @@
+#include "commands/CustomFilter.h"
+
+#include <cstdint>
+
+#include "commands/CustomFilterDialog.h"
+#include "commands/Host.h"
+#include "commands/Session.h"
+#include "filters/Custom.h"
+
+namespace imageproc::commands {
+
+void ProcessCustom(Host& host, Session& session) {
+    ImgMod& img = session.imgMod;
+    host.showCustomFilterDialog(img);
+    if (img.FilterCancelled == kTrue) return;
+
+    // The time spent in the dialog does not count.
+    const double start = host.timer();
+    // Kept in the shared state: the dialog alone writes it again.
+    if (img.FilterDivisor == 0) img.FilterDivisor = 1;
+    // Read after the dialog closed; after a close through its title bar this makes it afresh,
+    // in 3 x 3.
+    const std::int16_t radius = host.customFilterDialog(img).Option1() ? 1 : 2;
+    host.pumpEvents();
+    Custom(host, img, radius, start);
+}
+
+}  // namespace imageproc::commands

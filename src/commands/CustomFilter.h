@@ -1,0 +1,15 @@
+#pragma once
+
+namespace imageproc {
+
+class Host;
+struct Session;
+
+namespace commands {
+
+// Process Image, Custom Filter: shows the custom filter dialog modally and, unless it was left
+// with Cancel, runs the convolution it set up over the picture.
+void ProcessCustom(Host& host, Session& session);
+
+}  // namespace commands
+}  // namespace imageproc

@@ -1,0 +1,202 @@
+#include "commands/CustomFilterDialog.h"
+
+#include <cmath>
+
+#include "platform/Failure.h"
+#include "platform/numbers.h"
+#include "state/ImgMod.h"
+
+namespace imageproc {
+
+namespace {
+
+constexpr std::size_t kFirstWeightField = 3;
+
+// A box as the user sees it: by its label, or by its place in the grid counted from 1.
+std::string boxName(std::size_t field) {
+    if (field == 1) return "Divide";
+    if (field == 2) return "Bias";
+    const std::size_t index = field - kFirstWeightField;
+    return "The weight in row " + std::to_string(index / 5 + 1) + ", column " +
+           std::to_string(index % 5 + 1);
+}
+
+// Whether the number rounds, ties to even, to a 16-bit integer without saturating.
+bool fitsInt16(double v) {
+    return v >= -32768.5 && v < 32767.5;
+}
+
+}  // namespace
+
+CustomFilterDialog::CustomFilterDialog(ImgMod& filterState, FileDialogBackend& files,
+                                       CustomFilterView& view)
+    : CommonDialog1(files), filterState_(filterState), view_(view) {
+    const filterfile::FilterTexts initial = initialTexts();
+    Text1 = initial.weights;
+    Text2 = initial.divisor;
+    Text3 = initial.bias;
+    visible_.fill(true);
+}
+
+filterfile::FilterTexts CustomFilterDialog::initialTexts() {
+    filterfile::FilterTexts texts{"3", "9", "0", {}};
+    const std::string one(1, '1');
+    for (int index : {6, 7, 8, 11, 12, 13, 16, 17, 18})
+        texts.weights[index] = one;
+    return texts;
+}
+
+const std::array<int, 16>& CustomFilterDialog::outerRing() {
+    // The top and bottom rows column by column, then the ends of the rows between.
+    static constexpr std::array<int, 16> kRing{0, 20, 1, 21, 2,  22, 3,  23,
+                                               4, 24, 5, 9,  10, 14, 15, 19};
+    return kRing;
+}
+
+filterfile::FilterTexts CustomFilterDialog::texts() const {
+    return {option1_ ? "3" : "5", Text2, Text3, Text1};
+}
+
+void CustomFilterDialog::Form_Load() {
+    Option1_Click();
+}
+
+void CustomFilterDialog::Option1_Click() {
+    setRingVisible(false);
+}
+
+void CustomFilterDialog::Option2_Click() {
+    setRingVisible(true);
+}
+
+void CustomFilterDialog::setRingVisible(bool visible) {
+    for (int index : outerRing()) {
+        visible_[index] = visible;
+        view_.boxVisibilityChanged(index);
+    }
+}
+
+void CustomFilterDialog::chooseOption1() {
+    option1_ = true;
+    Option1_Click();
+}
+
+void CustomFilterDialog::chooseOption2() {
+    option1_ = false;
+    Option2_Click();
+}
+
+// Every box is checked before anything is stored, so a refused value leaves the shared
+// settings exactly as they were.
+std::string CustomFilterDialog::refusalOfNumbers() const {
+    for (int index = 0; index < kBoxCount; ++index) {
+        const double v = numbers::textToNumber(Text1[index]);
+        if (std::isinf(numbers::toSingle(v))) {
+            return boxName(kFirstWeightField + index) + " holds " + Text1[index] +
+                   ", which lies beyond the range of single precision.";
+        }
+    }
+    const std::string* texts[] = {&Text2, &Text3};
+    for (std::size_t field = 1; field <= 2; ++field) {
+        const std::string& text = *texts[field - 1];
+        if (!fitsInt16(numbers::textToNumber(text))) {
+            return boxName(field) + " holds " + text + ", which lies outside -32768 to 32767.";
+        }
+    }
+    return {};
+}
+
+void CustomFilterDialog::Command1_Click() {
+    if (const std::string refusal = refusalOfNumbers(); !refusal.empty()) {
+        view_.dialogMessage(refusal);
+        return;
+    }
+    filterState_.FilterCancelled = kFalse;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            filterState_.FilterKernel[i][j] =
+                numbers::toSingle(numbers::textToNumber(Text1[5 * i + j]));
+        }
+    }
+    filterState_.FilterDivisor = numbers::toInt16(numbers::textToNumber(Text2));
+    filterState_.FilterBias = numbers::toInt16(numbers::textToNumber(Text3));
+    view_.dialogHidden();
+}
+
+void CustomFilterDialog::Command2_Click() {
+    filterState_.FilterCancelled = kTrue;
+    view_.dialogHidden();
+}
+
+std::string CustomFilterDialog::refusalOfTexts() const {
+    const std::vector<std::string> fields = filterfile::fieldsOf(texts());
+    for (std::size_t field = 1; field < fields.size(); ++field) {
+        if (const std::string why = filterfile::unwritableReason(fields[field]); !why.empty()) {
+            return boxName(field) + " " + why +
+                   ", which a filter file cannot keep. Nothing was saved.";
+        }
+    }
+    return {};
+}
+
+FileOutcome CustomFilterDialog::FileSave_Click() {
+    // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
+    if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
+        view_.dialogMessage(refusal);
+        return FileOutcome::Failed;
+    }
+    CommonDialog1.Filter = kFileFilter;
+    CommonDialog1.CancelError = true;
+    try {
+        CommonDialog1.ShowSave();
+    } catch (const Failure&) {
+        return FileOutcome::Cancelled;
+    }
+    caption_ = CommonDialog1.FileTitle();
+    view_.contentsChanged();
+    const std::string error = filterfile::saveFile(CommonDialog1.FileName, texts());
+    if (!error.empty()) {
+        view_.dialogMessage(error);
+        return FileOutcome::Failed;
+    }
+    return FileOutcome::Done;
+}
+
+FileOutcome CustomFilterDialog::FileLoad_Click() {
+    CommonDialog1.Filter = kFileFilter;
+    CommonDialog1.CancelError = true;
+    try {
+        CommonDialog1.ShowOpen();
+    } catch (const Failure&) {
+        return FileOutcome::Cancelled;
+    }
+    caption_ = CommonDialog1.FileTitle();
+    view_.contentsChanged();
+    const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName);
+    apply(loaded.fields);
+    using Status = filterfile::LoadResult::Status;
+    if (loaded.status == Status::Complete) return FileOutcome::Done;
+    view_.dialogMessage(loaded.reason);
+    return loaded.status == Status::Short ? FileOutcome::Short : FileOutcome::Failed;
+}
+
+// The fields read, as far as they go: the size as soon as field 1 is there, the divisor and the
+// bias once both are, and the weights one by one.
+void CustomFilterDialog::apply(const std::vector<std::string>& fields) {
+    if (!fields.empty()) {
+        if (numbers::textToNumber(fields[0]) == 3.0) {
+            chooseOption1();
+        } else {
+            chooseOption2();
+        }
+    }
+    if (fields.size() >= kFirstWeightField) {
+        Text2 = fields[1];
+        Text3 = fields[2];
+    }
+    for (std::size_t field = kFirstWeightField; field < fields.size(); ++field)
+        Text1[field - kFirstWeightField] = fields[field];
+    view_.contentsChanged();
+}
+
+}  // namespace imageproc

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Filter files: the texts of the custom filter dialog, one field per line between double quotes,
+// 28 fields in all (size, divisor, bias, the 25 weights by box index).
+
+namespace imageproc::filterfile {
+
+inline constexpr std::size_t kFieldCount = 28;
+inline constexpr std::size_t kWeightCount = 25;
+
+// A field longer than this is refused on both sides, so that a damaged file of megabytes on one
+// line never ends up in a text box; no filter needs a thousandth of it.
+inline constexpr std::size_t kMaxFieldLength = 1 << 20;
+
+// The dialog's texts, as typed: nothing here is a number yet.
+struct FilterTexts {
+    std::string size;  // "3" or "5"
+    std::string divisor;
+    std::string bias;
+    std::array<std::string, kWeightCount> weights;  // by box index, row by row from the top left
+
+    friend bool operator==(const FilterTexts&, const FilterTexts&) = default;
+};
+
+// The fields in file order: size, divisor, bias, weights.
+std::vector<std::string> fieldsOf(const FilterTexts& texts);
+
+// Why a text cannot be written as a field ("holds a double quote", "holds a line break", "is
+// longer than ..."), or empty when it can.
+std::string unwritableReason(std::string_view text);
+
+// The bytes of the file: every field between double quotes, each line ended by CR LF. Every text
+// must be writable.
+std::string fileBytes(const FilterTexts& texts);
+
+// Reads fields the way Save Filter writes them and a little more: a field between double quotes
+// or without them, with blanks (spaces, tabs) around it, ended by a comma or a line end (LF,
+// CR LF or CR). A quoted field keeps everything between its quotes; a quote left open ends at the
+// line end. What follows a closing quote on its line, up to the next comma, is not part of any
+// field. Lines that hold nothing are skipped. Bytes can come in any number of pieces.
+class FieldReader {
+public:
+    // Takes the next bytes; returns false once it wants no more (every field read, or a field
+    // too long).
+    bool feed(std::string_view bytes);
+    // The end of the file: a field still open is complete.
+    void finish();
+
+    const std::vector<std::string>& fields() const { return fields_; }
+    bool complete() const { return fields_.size() == kFieldCount; }
+    // Set when a field was longer than kMaxFieldLength; the fields before it are kept.
+    bool tooLong() const { return tooLong_; }
+
+private:
+    enum class State { BeforeField, Unquoted, Quoted, AfterQuoted, Done };
+
+    void take(char ch);
+    void append(char ch);
+    void endField();
+
+    State state_ = State::BeforeField;
+    std::string field_;
+    std::size_t blanks_ = 0;  // trailing blanks of an unquoted field, dropped if it ends there
+    std::vector<std::string> fields_;
+    bool tooLong_ = false;
+};
+
+// The fields of a whole file's bytes, as FieldReader reads them.
+std::vector<std::string> parseFields(std::string_view bytes);
+
+struct LoadResult {
+    enum class Status {
+        Complete,    // all 28 fields
+        Short,       // the file ended before its 28th field
+        CannotOpen,  // nothing read
+        CannotRead,  // a read failed, or a field was too long, after the fields read so far
+    };
+    Status status = Status::CannotOpen;
+    std::vector<std::string> fields;  // the fields read, at most 28
+    std::string reason;               // for a user; empty when complete
+};
+
+// Reads the first 28 fields of the file at path; nothing after them is read.
+LoadResult loadFile(const std::string& path);
+
+// Writes the file at path in one piece (beside it first, then renamed over it). Returns the
+// reason on failure, empty on success. Every text must be writable.
+std::string saveFile(const std::string& path, const FilterTexts& texts);
+
+}  // namespace imageproc::filterfile

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filterfile/FilterFile.h"
+#include "support/TempFolder.h"
+
+namespace imageproc::filterfile {
+namespace {
+
+namespace fs = std::filesystem;
+using Fields = std::vector<std::string>;
+using testing::TempFolder;
+
+class FilterFileFolder : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return folder_.file(name); }
+    static std::string readAll(const std::string& file) { return TempFolder::read(file); }
+    static void writeAll(const std::string& file, const std::string& bytes) {
+        TempFolder::write(file, bytes);
+    }
+
+    TempFolder folder_;
+};
+
+FilterTexts sampleTexts() {
+    FilterTexts texts{"5", " 2.5", "-3 ", {}};
+    for (std::size_t i = 0; i < texts.weights.size(); ++i)
+        texts.weights[i] = std::to_string(i);
+    texts.weights[4] = "";
+    texts.weights[7] = "a, b";
+    return texts;
+}
+
+TEST(FileBytes, PutsEveryTextUnchangedBetweenQuotesOnItsOwnCrLfLine) {
+    const std::string bytes = fileBytes(sampleTexts());
+    EXPECT_TRUE(bytes.starts_with("\"5\"\r\n\" 2.5\"\r\n\"-3 \"\r\n\"0\"\r\n\"1\"\r\n"));
+    EXPECT_NE(bytes.find("\r\n\"\"\r\n\"5\"\r\n"), std::string::npos);  // the empty box 4
+    EXPECT_NE(bytes.find("\"a, b\"\r\n"), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with("\"24\"\r\n"));
+}
+
+TEST(UnwritableReason, NamesQuotesLineBreaksAndOverlongTexts) {
+    EXPECT_EQ(unwritableReason("1.5"), "");
+    EXPECT_EQ(unwritableReason(" a, b "), "");
+    EXPECT_EQ(unwritableReason(""), "");
+    EXPECT_EQ(unwritableReason("2\"3"), "holds a double quote");
+    EXPECT_EQ(unwritableReason("2\n3"), "holds a line break");
+    EXPECT_EQ(unwritableReason("2\r"), "holds a line break");
+    EXPECT_EQ(unwritableReason(std::string(kMaxFieldLength, '1')), "");
+    EXPECT_NE(unwritableReason(std::string(kMaxFieldLength + 1, '1')), "");
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    Fields expected;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FieldReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(FieldReading, ReadsTheFieldsInOrder) {
+    EXPECT_EQ(parseFields(GetParam().bytes), GetParam().expected);
+}
+
+// Whatever pieces the bytes come in, the fields are the same.
+TEST_P(FieldReading, DoesNotDependOnHowTheBytesArePieced) {
+    const std::string& bytes = GetParam().bytes;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        FieldReader reader;
+        if (reader.feed(std::string_view(bytes).substr(0, cut))) {
+            reader.feed(std::string_view(bytes).substr(cut));
+        }
+        reader.finish();
+        ASSERT_EQ(reader.fields(), GetParam().expected) << "cut at " << cut;
+    }
+}
+
+Fields numbered(int count) {
+    Fields fields;
+    for (int i = 1; i <= count; ++i)
+        fields.push_back(std::to_string(i));
+    return fields;
+}
+
+std::string quotedLines(int count, const char* lineEnd) {
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "\"" + std::to_string(i) + "\"" + lineEnd;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldReading,
+    ::testing::Values(
+        ReadCase{"crlf_lines", quotedLines(28, "\r\n"), numbered(28)},
+        ReadCase{"lf_lines", quotedLines(28, "\n"), numbered(28)},
+        ReadCase{"cr_lines", quotedLines(3, "\r"), numbered(3)},
+        ReadCase{"more_than_28_fields", quotedLines(40, "\r\n"), numbered(28)},
+        ReadCase{"empty", "", {}}, ReadCase{"only_line_ends", "\r\n\n\r\n", {}},
+        ReadCase{"without_quotes", "3\r\n9\r\n0\r\n", {"3", "9", "0"}},
+        ReadCase{"blanks_around", "  \"3\" \t\r\n\t 9  \r\n", {"3", "9"}},
+        ReadCase{
+            "commas_on_one_line", "\"5\",\"9\", 0 ,1.5,\r\n\"x\"", {"5", "9", "0", "1.5", "x"}},
+        ReadCase{"quoted_keeps_everything_inside", "\" a, b \"\r\n\"\"\r\n", {" a, b ", ""}},
+        ReadCase{"empty_between_commas", "1,,2", {"1", "", "2"}},
+        ReadCase{"open_quote_ends_at_the_line_end", "\"abc\r\n\"d\"", {"abc", "d"}},
+        ReadCase{"text_after_closing_quote_is_dropped", "\"ab\"cd,\"e\"", {"ab", "e"}},
+        ReadCase{"no_final_line_end", "\"3\"\r\n\"9\"", {"3", "9"}},
+        ReadCase{"binary",
+                 std::string("\0\x01\xff,\"\x80\0\"", 8),
+                 {std::string("\0\x01\xff", 3), std::string("\x80\0", 2)}},
+        ReadCase{"quote_inside_an_unquoted_field", "ab\"c,d", {"ab\"c", "d"}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Every file Save Filter can write reads back field for field, whatever the texts hold
+// (blanks, commas, tabs, bytes beyond ASCII, nothing at all).
+TEST(FilterFileRoundTrip, EveryWritableTextReadsBackUnchanged) {
+    std::mt19937 random(7);
+    const std::string alphabet = " ,\t.-+e0123456789abcXYZ'\\;\x7f\xc3\xa9\xe2\x82\xac";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    const auto randomText = [&] {
+        std::string text(length(random), ' ');
+        for (char& ch : text)
+            ch = alphabet[pick(random)];
+        return text;
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        FilterTexts texts{trial % 2 ? "3" : "5", randomText(), randomText(), {}};
+        for (std::string& text : texts.weights)
+            text = randomText();
+        ASSERT_EQ(parseFields(fileBytes(texts)), fieldsOf(texts)) << fileBytes(texts);
+    }
+}
+
+TEST_F(FilterFileFolder, SaveWritesTheBytesAndLoadReadsThemBack) {
+    const std::string file = path("a.FLR");
+    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
+    const LoadResult loaded = loadFile(file);
+    EXPECT_EQ(loaded.status, LoadResult::Status::Complete);
+    EXPECT_EQ(loaded.fields, fieldsOf(sampleTexts()));
+    EXPECT_EQ(loaded.reason, "");
+}
+
+TEST_F(FilterFileFolder, SaveReplacesAnOldFileWholeAndLeavesNothingBeside) {
+    const std::string file = path("a.FLR");
+    writeAll(file, "old contents");
+    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilterFileFolder, FailedSaveGivesTheReasonAndKeepsTheOldFile) {
+    EXPECT_NE(saveFile(path("missing/a.FLR"), sampleTexts()).find("No such file"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(path("missing")));
+
+    const std::string file = path("a.FLR");
+    writeAll(file, "old contents");
+    FilterTexts quoted = sampleTexts();
+    quoted.weights[3] = "say \"3\"";
+    EXPECT_NE(saveFile(file, quoted).find("double quote"), std::string::npos);
+    EXPECT_EQ(readAll(file), "old contents");
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    LoadResult::Status status;
+    std::size_t fields;
+    const char* reasonHolds;
+};
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Loading : public FilterFileFolder, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(Loading, ReadsWhatTheFileHasAndSaysWhyItStopped) {
+    const LoadCase& c = GetParam();
+    const std::string file = path("f.FLR");
+    writeAll(file, c.bytes);
+    const LoadResult loaded = loadFile(file);
+    EXPECT_EQ(loaded.status, c.status);
+    EXPECT_EQ(loaded.fields.size(), c.fields);
+    EXPECT_NE(loaded.reason.find(c.reasonHolds), std::string::npos) << loaded.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Loading,
+    ::testing::Values(
+        LoadCase{"complete", quotedLines(28, "\r\n"), LoadResult::Status::Complete, 28, ""},
+        LoadCase{"forty_fields", quotedLines(40, "\r\n"), LoadResult::Status::Complete, 28, ""},
+        LoadCase{"two_fields", quotedLines(2, "\r\n"), LoadResult::Status::Short, 2,
+                 "ends after 2 fields"},
+        LoadCase{"empty", "", LoadResult::Status::Short, 0, "holds no fields"},
+        LoadCase{"truncated_in_a_field", quotedLines(9, "\r\n") + "\"1", LoadResult::Status::Short,
+                 10, "ends after 10 fields"},
+        LoadCase{"megabytes_on_one_line", std::string(3 << 20, '7'), LoadResult::Status::CannotRead,
+                 0, "field 1 is longer than"},
+        LoadCase{"megabytes_after_the_fields", quotedLines(28, "\r\n") + std::string(3 << 20, 'x'),
+                 LoadResult::Status::Complete, 28, ""}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FilterFileFolder, LoadOfAMissingFileOrAFolderGivesTheReason) {
+    const LoadResult missing = loadFile(path("none.FLR"));
+    EXPECT_EQ(missing.status, LoadResult::Status::CannotOpen);
+    EXPECT_NE(missing.reason.find("Cannot open"), std::string::npos);
+    EXPECT_NE(missing.reason.find("No such file"), std::string::npos);
+
+    const LoadResult folder = loadFile(folder_.path().string());
+    EXPECT_EQ(folder.status, LoadResult::Status::CannotRead);
+    EXPECT_NE(folder.reason.find("Is a directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace imageproc::filterfile

@@ -1,0 +1,365 @@
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "commands/Session.h"
+#include "support/TempFolder.h"
+#include "windows/Form1.h"
+#include "windows/Form2.h"
+
+using imageproc::CustomFilterDialog;
+using imageproc::Form1;
+using imageproc::Form2;
+using imageproc::Session;
+using imageproc::testing::TempFolder;
+
+namespace {
+
+// Answers the modal windows that open from now on, in order: a test stands in for the user at
+// every message box and dialog that would otherwise wait for ever. An answer returns whether it
+// is done; one that is not (a file dialog still busy reading its folder) is given again.
+using Answer = std::function<bool(QWidget*)>;
+
+class ModalAnswers : public QObject {
+public:
+    explicit ModalAnswers(std::deque<Answer> answers) : answers_(std::move(answers)) {
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
+        timer_.start(10);
+    }
+    bool allGiven() const { return answers_.empty(); }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered_ || answers_.empty()) return;
+        if (!answers_.front()(modal)) return;
+        answered_ = modal;
+        answers_.pop_front();
+    }
+
+    std::deque<Answer> answers_;
+    QPointer<QWidget> answered_;
+    QTimer timer_;
+};
+
+// Presses OK on a message box, keeping its text.
+Answer okay(QString* text) {
+    return [text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        if (text) *text = box->text();
+        box->accept();
+        return true;
+    };
+}
+
+// Types the path into the file name box, as a user would, and confirms. Typing does not wait for
+// the dialog to read its folder, which selecting a file would.
+Answer chooseFile(const std::string& path) {
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) return false;
+        name->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, through the public base
+        return !dialog->isVisible();
+    };
+}
+
+}  // namespace
+
+class Form2Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        session_ = std::make_unique<Session>();
+        form_ = std::make_unique<Form2>(session_->imgMod, nullptr);
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(),
+                             QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    void controls_data();
+    void controls();
+    void gridBoxes();
+    void windowAndMenu();
+    void ringFollowsTheSizeChoice();
+    void focusOrder();
+    void processNowAndCancel();
+    void enterAndEscapePressNothing();
+    void refusedNumbersKeepTheDialogShown();
+    void loadThroughTheMenu();
+    void saveThroughTheMenu();
+    void titleBarCloseDiscardsTheDialog();
+
+private:
+    template <class T>
+    T* child(const char* name) {
+        return form_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<Form2> form_;
+};
+
+void Form2Test::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::newRow("Label1") << "Label1" << QRect(7, 149, 52, 16) << "Divide"
+                            << "Tahoma" << 9.75;
+    QTest::newRow("Text2") << "Text2" << QRect(8, 167, 41, 25) << "9"
+                           << "Tahoma" << 9.75;
+    QTest::newRow("Label2") << "Label2" << QRect(88, 149, 42, 20) << "Bias"
+                            << "Tahoma" << 9.75;
+    QTest::newRow("Text3") << "Text3" << QRect(88, 167, 41, 26) << "0"
+                           << "Tahoma" << 9.75;
+    QTest::newRow("SSPanel1") << "SSPanel1" << QRect(148, 32, 105, 89) << ""
+                              << "Times New Roman" << 11.25;
+    QTest::newRow("Label3") << "Label3" << QRect(8, 8, 81, 17) << "Filter Size"
+                            << "Tahoma" << 9.75;
+    QTest::newRow("Option1") << "Option1" << QRect(24, 32, 65, 25) << "3 X 3 "
+                             << "Tahoma" << 9.75;
+    QTest::newRow("Option2") << "Option2" << QRect(24, 56, 57, 25) << "5 X 5"
+                             << "Tahoma" << 9.75;
+    QTest::newRow("Command1") << "Command1" << QRect(146, 136, 113, 25) << "Process Now"
+                              << "Tahoma" << 11.25;
+    QTest::newRow("Command2") << "Command2" << QRect(146, 168, 113, 25) << "Cancel"
+                              << "Tahoma" << 11.25;
+}
+
+void Form2Test::controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    auto* widget = form_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) shown = box->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+    QCOMPARE(shown, text);
+    QCOMPARE(widget->font().family(), family);
+    QCOMPARE(widget->font().pointSizeF(), points);
+    QCOMPARE(widget->font().weight(), QFont::Normal);
+    QVERIFY(!QFontInfo(widget->font()).family().isEmpty());  // some font stands in
+}
+
+void Form2Test::gridBoxes() {
+    for (int index = 0; index < CustomFilterDialog::kBoxCount; ++index) {
+        QLineEdit* box = form_->Text1[index];
+        QCOMPARE(box->parentWidget(), form_->Client);
+        QCOMPARE(box->geometry(), QRect(8 + 24 * (index % 5), 16 + 24 * (index / 5), 25, 25));
+        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));
+        const int row = index / 5, column = index % 5;
+        const bool inner = row >= 1 && row <= 3 && column >= 1 && column <= 3;
+        QCOMPARE(box->text(), inner ? QStringLiteral("1") : QString());
+        QCOMPARE(box->isHidden(), !inner);
+        QVERIFY(box->maxLength() > 1000000);
+    }
+    QCOMPARE(form_->SSPanel1->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(form_->Label3->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(form_->Option1->isChecked());
+    QVERIFY(!form_->Option2->isChecked());
+    for (QPushButton* button : {form_->Command1, form_->Command2}) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+void Form2Test::windowAndMenu() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Custom Filter"));
+    QCOMPARE(form_->Client->size(), QSize(Form2::kClientWidth, Form2::kClientHeight));
+    QCOMPARE(form_->MenuBar->actions().size(), 1);
+    QCOMPARE(form_->FileMenu->title(), QStringLiteral("File"));
+    const QList<QAction*> items = form_->FileMenu->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->text(), QStringLiteral("Save Filter"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Load Filter"));
+    QVERIFY(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    form_->hide();
+}
+
+void Form2Test::ringFollowsTheSizeChoice() {
+    form_->show();
+    QTest::mouseClick(form_->Option2, Qt::LeftButton);
+    QVERIFY(form_->Option2->isChecked());
+    for (int index : CustomFilterDialog::outerRing())
+        QVERIFY(form_->Text1[index]->isVisible());
+    QTest::keyClicks(form_->Text1[0], "0.25");
+    QCOMPARE(form_->model().Text1[0], std::string("0.25"));
+    QTest::mouseClick(form_->Option1, Qt::LeftButton);
+    for (int index : CustomFilterDialog::outerRing())
+        QVERIFY(form_->Text1[index]->isHidden());
+    QCOMPARE(form_->Text1[0]->text(), QStringLiteral("0.25"));
+    for (int index : {6, 12, 18})
+        QVERIFY(form_->Text1[index]->isVisible());
+    form_->hide();
+}
+
+void Form2Test::focusOrder() {
+    QList<QWidget*> expected(form_->Text1.begin(), form_->Text1.end());
+    expected << form_->SSPanel1 << form_->Option1 << form_->Option2 << form_->Text2 << form_->Text3
+             << form_->Command1 << form_->Command2;
+    QList<QWidget*> chain;
+    QWidget* w = form_->Text1[0];
+    do {
+        if (expected.contains(w) && !chain.contains(w)) chain << w;
+        w = w->nextInFocusChain();
+    } while (w != form_->Text1[0] && chain.size() < expected.size());
+    QCOMPARE(chain, expected);
+    for (QLabel* label : {form_->Label1, form_->Label2, form_->Label3})
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+}
+
+void Form2Test::processNowAndCancel() {
+    auto& img = session_->imgMod;
+    form_->show();
+    form_->Text2->clear();
+    QTest::keyClicks(form_->Text2, "2.5");
+    QTest::mouseClick(form_->Command1, Qt::LeftButton);
+    QVERIFY(form_->isHidden());
+    QCOMPARE(img.FilterDivisor, std::int16_t{2});
+    QCOMPARE(img.FilterKernel[2][2], 1.0f);
+    QCOMPARE(img.FilterCancelled, imageproc::kFalse);
+
+    form_->show();
+    QTest::keyClicks(form_->Text3, "7");
+    QTest::mouseClick(form_->Command2, Qt::LeftButton);
+    QVERIFY(form_->isHidden());
+    QCOMPARE(img.FilterCancelled, imageproc::kTrue);
+    QCOMPARE(img.FilterBias, std::int16_t{0});
+    QCOMPARE(form_->Text3->text(), QStringLiteral("07"));
+}
+
+void Form2Test::enterAndEscapePressNothing() {
+    auto& img = session_->imgMod;
+    img.FilterCancelled = 5;  // neither 0 nor -1: any press would show
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->Text2->setFocus();
+    QTest::keyClick(form_->Text2, Qt::Key_Return);
+    QTest::keyClick(form_->Text2, Qt::Key_Escape);
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    QVERIFY(form_->isVisible());
+    QCOMPARE(img.FilterCancelled, std::int16_t{5});
+    form_->hide();
+}
+
+void Form2Test::refusedNumbersKeepTheDialogShown() {
+    auto& img = session_->imgMod;
+    img.FilterDivisor = 3;
+    form_->show();
+    form_->Text2->setText(QStringLiteral("99999"));
+    QString said;
+    ModalAnswers answers({okay(&said)});
+    QTest::mouseClick(form_->Command1, Qt::LeftButton);
+    QVERIFY(answers.allGiven());
+    QCOMPARE(said, QStringLiteral("Divide holds 99999, which lies outside -32768 to 32767."));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(img.FilterDivisor, std::int16_t{3});
+    form_->hide();
+}
+
+std::string fiveByFiveFile() {
+    std::string bytes = "\"5\"\r\n\"4\"\r\n\"-1\"\r\n";
+    for (int i = 0; i < 25; ++i)
+        bytes.append(1, '"').append(std::to_string(i)).append("\"\r\n");
+    return bytes;
+}
+
+// Each file command starts from a dialog that never chose a file, so the file dialog proposes
+// none that could take the place of the one the test chooses.
+void Form2Test::loadThroughTheMenu() {
+    TempFolder folder;
+    const std::string path = folder.file("five.FLR");
+    TempFolder::write(path, fiveByFiveFile());
+    form_->show();
+    ModalAnswers answers({chooseFile(path)});
+    form_->FileLoad->trigger();
+    QVERIFY(answers.allGiven());
+    QCOMPARE(form_->windowTitle(), QStringLiteral("five.FLR"));
+    QVERIFY(form_->Option2->isChecked());
+    QCOMPARE(form_->Text2->text(), QStringLiteral("4"));
+    QCOMPARE(form_->Text3->text(), QStringLiteral("-1"));
+    QCOMPARE(form_->Text1[24]->text(), QStringLiteral("24"));
+    QVERIFY(form_->Text1[0]->isVisible());
+    form_->hide();
+}
+
+void Form2Test::saveThroughTheMenu() {
+    TempFolder folder;
+    const std::string path = folder.file("copy.FLR");
+    form_->show();
+    form_->Option2->click();
+    form_->Text2->setText(QStringLiteral("4"));
+    form_->Text3->setText(QStringLiteral("-1"));
+    for (int i = 0; i < 25; ++i)
+        form_->Text1[i]->setText(QString::number(i));
+    ModalAnswers answers({chooseFile(path)});
+    form_->FileSave->trigger();
+    QVERIFY(answers.allGiven());
+    QCOMPARE(TempFolder::read(path), fiveByFiveFile());
+    QCOMPARE(form_->windowTitle(), QStringLiteral("copy.FLR"));
+    form_->hide();
+}
+
+// Through the main window: the dialog closed through its title bar is gone, the command runs on
+// with the shared state as it was, and the dialog it reads the size from is a new one.
+void Form2Test::titleBarCloseDiscardsTheDialog() {
+    form_.reset();
+    Form1 window(*session_);
+    QPointer<Form2> first;
+    QString completion;
+    ModalAnswers answers({[&first](QWidget* modal) {
+                              first = qobject_cast<Form2*>(modal);
+                              if (!first) return false;
+                              first->Text2->setText(QStringLiteral("3"));
+                              first->Option2->click();
+                              first->close();
+                              return true;
+                          },
+                          okay(&completion)});
+    window.ProcessCustom->trigger();
+    QVERIFY(answers.allGiven());
+    QVERIFY(completion.startsWith(QStringLiteral("Processing completed in ")));
+    QCOMPARE(session_->imgMod.FilterDivisor, std::int16_t{1});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    Form2* fresh = window.customFilterWindow();
+    QVERIFY(fresh);
+    QCOMPARE(fresh->Text2->text(), QStringLiteral("9"));
+    QVERIFY(fresh->Option1->isChecked());
+    QVERIFY(fresh->Text1[0]->isHidden());
+}
+
+QTEST_MAIN(Form2Test)
+#include "Form2Test.moc"
