@@ -46,17 +46,17 @@ size=$(identify -format '%w, %h' "$picture")
 wait_window "^${name//./\\.}    \\(${size}\\)\$" >/dev/null
 
 # Process Image > Smooth, and its completion message.
-choose Right Down
+choose Right
 box=$(wait_window '^Image Processing$' 60)
 text=$(message_text "$box")
-[[ "$text" == *"Processing completed in "* ]] || { echo "unexpected message: $text" >&2; exit 1; }
-keys_to "$box" Return
+[[ "$text" == "Processing completed in "* ]] || { echo "unexpected message: $text" >&2; exit 1; }
+keys_to "$box" Escape
 wait_gone '^Image Processing$'
 
 # Process Image > Custom Filter, Process Now in the dialog as it first comes up.
-choose Right Down Down Down Down Down Down Down
+choose Right Down Down Down Down Down Down
 custom=$(wait_window '^Custom Filter$')
-click_at "$custom" 202 148
+click_at "$custom" 202 $((148 + $(menu_bar_height "$custom" 202)))
 box=$(wait_window '^Image Processing$' 60)
 keys_to "$box" Return
 wait_gone '^Image Processing$'

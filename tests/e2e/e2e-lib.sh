@@ -28,9 +28,17 @@ wait_gone() {
   return 1
 }
 
-# Clicks at (x, y) of a window's client area.
+# The height of a window's menu bar: what its window has beyond its client area's designed height.
+menu_bar_height() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo $((HEIGHT - $2))
+}
+
+# Clicks at (x, y) of a window.
+# (No --sync: xdotool would wait for a motion that never comes when the pointer is there already.)
 click_at() {
-  xdotool mousemove --sync --window "$1" "$2" "$3" click 1
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
 }
 
 # Gives a window the keyboard and types keys into it.
@@ -50,7 +58,7 @@ message_text() {
   local box=$1 WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xclip -selection clipboard -i /dev/null >/dev/null 2>&1
-  xdotool mousemove --sync --window "$box" $((WIDTH / 2)) $((HEIGHT / 4)) click --repeat 3 1
+  xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT / 4)) sleep 0.1 click --repeat 3 1
   xdotool key ctrl+c
   local deadline=$((SECONDS + 5)) text=""
   while ((SECONDS < deadline)); do
