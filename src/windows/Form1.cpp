@@ -26,7 +26,8 @@ Form1::Form1(Session& session)
     Picture1->setObjectName("Picture1");
     Picture1->move(0, 0);
     createMenus();
-    resize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBar()->sizeHint().height());
+    resize(layout::kForm1ClientWidth,
+           layout::kForm1ClientHeight + menuBarHeight(layout::kForm1ClientWidth));
     move(layout::kForm1Left, layout::kForm1Top);
 }
 
@@ -144,9 +145,17 @@ void Form1::repaintWindow() {
     repaint();
 }
 
+// The window manager draws the frame, so the client area is what is fitted: the menu bar,
+// at the height it takes at that width (it wraps when the window is narrow), and the picture.
 void Form1::fitWindowToPicture() {
-    resize(Picture1->width(), menuBar()->sizeHint().height() + Picture1->height());
+    const int width = Picture1->width();
+    resize(width, menuBarHeight(width) + Picture1->height());
     repaint();
+}
+
+int Form1::menuBarHeight(int width) const {
+    const int height = menuBar()->heightForWidth(width);
+    return height > 0 ? height : menuBar()->sizeHint().height();
 }
 
 void Form1::setCaption(std::string_view caption) {
