@@ -71,7 +71,7 @@ private:
     void ProcessSolarize_Click();
 
     void createMenus();
-    int menuBarHeight(int width) const;
+    int menuBarHeight() const;
     Form3& form3();
 
     Session& session_;
