@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "GIF data ends early"},
         BadFile{"gif_cut_in_its_colour_table", [] { return cut(smallGif(), 0.3); },
                 "Unable to read image data"},
+        BadFile{"bmp_with_a_corrupt_header",
+                [] {
+                    std::string bmp = encoded(kPicture, "bmp");
+                    bmp[14] = 66;  // no header is 66 bytes long
+                    return bmp;
+                },
+                "Unable to read image data"},
+        BadFile{"gif_with_a_corrupt_code_size",
+                [] {
+                    std::string gif = smallGif();
+                    gif[13 + 3 * 256 + 10] = 20;  // LZW codes are at most 12 bits
+                    return gif;
+                },
+                "Unable to read image data"},
         BadFile{"jpeg_with_a_corrupt_table",
                 [] {
                     std::string jpeg = encoded(kPicture, "jpg");
