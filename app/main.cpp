@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,8 +10,10 @@
 
 namespace {
 
-// Qt prints a screenful of plugin warnings before it gives up without a display; say it once.
-bool displayAvailable() {
+constexpr const char* kNoDisplay =
+    "imageproc: no display to start on; start it from a desktop session, or under xvfb-run\n";
+
+bool displayNamed() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform) return true;
     const char* x11 = std::getenv("DISPLAY");
@@ -17,17 +21,36 @@ bool displayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// Without a display Qt prints a screenful of plug-in warnings and aborts; the user gets one
+// line instead. What Qt says while it starts is held back and passed on once it has started.
+QtMessageHandler qtHandler = nullptr;
+QStringList startMessages;
+
+void startingHandler(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(1);
+    }
+    startMessages << text;
+}
+
+void started() {
+    qInstallMessageHandler(qtHandler);
+    for (const QString& text : startMessages)
+        qWarning("%s", qPrintable(text));
+    startMessages.clear();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (!displayAvailable()) {
-        std::fputs(
-            "imageproc: no display available (DISPLAY is not set); start it from a desktop "
-            "session, or under xvfb-run\n",
-            stderr);
+    if (!displayNamed()) {
+        std::fputs(kNoDisplay, stderr);
         return 1;
     }
+    qtHandler = qInstallMessageHandler(startingHandler);
     QApplication app(argc, argv);
+    started();
     QApplication::setApplicationName(QStringLiteral("Image Processing"));
     auto session = std::make_unique<imageproc::Session>();
     imageproc::Form1 form(*session);

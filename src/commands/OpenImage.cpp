@@ -4,6 +4,7 @@
 
 #include "commands/Commands.h"
 #include "commands/Host.h"
+#include "commands/ReadIn.h"
 #include "commands/Session.h"
 #include "filters/Colour.h"
 #include "filters/Progress.h"
@@ -15,8 +16,6 @@
 #include "platform/numbers.h"
 
 namespace imageproc::commands {
-
-namespace {
 
 // Copies every pixel of Picture1 into the store, row by row, with the progress value and one
 // pass of the event pump after each row. The row end is fixed at the start; the column end, the
@@ -35,6 +34,8 @@ void readIn(Host& host, ImgMod& img) {
         host.pumpEvents();
     }
 }
+
+namespace {
 
 // Steps 4 to 12: everything that may fail, for the caller's trap.
 void loadAndReadIn(Host& host, ImgMod& img, CommonDialog& dialog) {

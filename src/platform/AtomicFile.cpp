@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,15 +27,27 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// A symbolic link is followed, so that the file it names is replaced and the link stays.
+std::string linkTarget(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
 std::string writeFileAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty()) return "Cannot write a file without a name";
+    const std::string target = linkTarget(path);
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return reason(path, EISDIR);
 
-    std::vector<char> temp(path.begin(), path.end());
+    std::vector<char> temp(target.begin(), target.end());
     const char suffix[] = ".tmp-XXXXXX";
     temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with its terminating zero
     const int fd = ::mkstemp(temp.data());
@@ -52,7 +65,7 @@ std::string writeFileAtomically(const std::string& path, std::string_view bytes)
     int error = 0;
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.data(), path.c_str()) != 0) error = errno;
+    if (error == 0 && ::rename(temp.data(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temp.data());
         return reason(path, error);

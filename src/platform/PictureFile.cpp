@@ -1,26 +1,66 @@
 #include "platform/PictureFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <cstdint>
 
 #include "platform/AtomicFile.h"
+#include "platform/PictureStructure.h"
 
 namespace imageproc {
+
+namespace {
+
+LoadedPicture failed(std::string description) {
+    return {{}, std::move(description)};
+}
+
+// The size the file's header announces, when its reader or its structure tells it. The
+// bitmap's header is looked at first, while the file is still at its start.
+QSize announcedSize(QImageReader& reader, QFile& file) {
+    const QSize bitmap = picture_structure::bitmapSize(file);
+    if (bitmap.isValid()) return bitmap;
+    return reader.size();
+}
+
+bool exceedsLimit(QSize size) {
+    const std::int64_t bytes = std::int64_t{size.width()} * size.height() * 4;
+    return size.isValid() && bytes > std::int64_t{kPictureAllocationLimitMb} * 1024 * 1024;
+}
+
+}  // namespace
 
 LoadedPicture LoadPicture(const std::string& path) {
     const QString name = QString::fromStdString(path);
     // The reader would open a folder and report only that it "cannot read image data".
-    if (QFileInfo(name).isDir()) return {{}, "The file is a folder, not a picture"};
+    if (QFileInfo(name).isDir()) return failed("The file is a folder, not a picture");
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return failed(file.errorString().toStdString());
+    if (file.size() == 0) return failed("The file is empty, not a picture");
+
     QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
-    QImageReader reader(name);
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
+    // Refused from the header alone, before any pixel memory is taken; the reader would
+    // refuse it too, but say only that it cannot read the data.
+    const QSize size = announcedSize(reader, file);
+    if (exceedsLimit(size)) {
+        return failed("The picture is too large to load: " + std::to_string(size.width()) + " x " +
+                      std::to_string(size.height()) + " pixels need more than " +
+                      std::to_string(kPictureAllocationLimitMb) + " MB");
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         std::string error = reader.errorString().toStdString();
-        if (error.empty()) error = "The file is not a picture that can be read";
-        return {{}, error};
+        if (reader.error() == QImageReader::UnknownError || error.empty()) {
+            error = "The file is not a picture that can be read";
+        }
+        return failed(error);
     }
+    file.seek(0);
+    std::string missing = picture_structure::missingData(file);
+    if (!missing.empty()) return failed(std::move(missing));
     return {image, {}};
 }
 

@@ -16,9 +16,13 @@ std::uint32_t Random::nextBits() {
     return (xorShifted >> rotation) | (xorShifted << ((32u - rotation) & 31u));
 }
 
+float Random::toUnit(std::uint32_t bits) {
+    return static_cast<float>(bits >> 8) * kTwoToMinus24;
+}
+
 float Random::next() {
     ++drawn_;
-    return static_cast<float>(nextBits() >> 8) * kTwoToMinus24;
+    return toUnit(nextBits());
 }
 
 }  // namespace imageproc

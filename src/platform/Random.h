@@ -21,6 +21,10 @@ public:
     // The next number of the sequence.
     float next();
 
+    // A draw from 32 random bits: their top 24 bits times 2^-24. All 32 bits set give the
+    // largest draw, 1 - 2^-24.
+    static float toUnit(std::uint32_t bits);
+
     // How many numbers have been drawn since the start.
     std::uint64_t drawn() const { return drawn_; }
 

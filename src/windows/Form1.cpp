@@ -28,7 +28,7 @@ Form1::Form1(Session& session)
     Picture1->setObjectName("Picture1");
     Picture1->move(0, 0);
     createMenus();
-    resize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBar()->sizeHint().height());
+    resize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBarHeight());
     move(layout::kForm1Left, layout::kForm1Top);
 }
 
@@ -149,9 +149,16 @@ void Form1::repaintWindow() {
     repaint();
 }
 
+// The window manager draws the frame, so the client area is what is fitted: the menu bar and
+// the picture box, nothing beside or below them. (A menu bar too wide for the window shows an
+// extension button rather than wrapping, so its height does not depend on the width.)
 void Form1::fitWindowToPicture() {
-    resize(Picture1->width(), menuBar()->sizeHint().height() + Picture1->height());
+    resize(Picture1->width(), menuBarHeight() + Picture1->height());
     repaint();
+}
+
+int Form1::menuBarHeight() const {
+    return menuBar()->sizeHint().height();
 }
 
 void Form1::setCaption(std::string_view caption) {

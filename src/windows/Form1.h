@@ -79,6 +79,7 @@ private:
     void ProcessCustom_Click();
 
     void createMenus();
+    int menuBarHeight() const;
     Form3& form3();
     Form2& form2(ImgMod& filterState);
     void discardForm2();

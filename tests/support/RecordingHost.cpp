@@ -103,8 +103,10 @@ void RecordingHost::dialogMessage(std::string_view text) {
     message(text);
 }
 
-std::string RecordingHost::choose(const CommonDialog& /*dialog*/, Kind kind) {
+std::string RecordingHost::choose(const CommonDialog& dialog, Kind kind) {
     events.emplace_back(kind == Kind::Open ? "dialog:open" : "dialog:save");
+    dialogsShown.push_back(
+        {kind, dialog.InitDir, dialog.FileName, dialog.Filter, dialog.DefaultExt});
     if (dialogAnswers.empty()) return {};
     std::string answer = std::move(dialogAnswers.front());
     dialogAnswers.pop_front();

@@ -37,6 +37,13 @@ public:
     // Answers for the next file dialogs; an empty answer, or none left, cancels.
     std::deque<std::string> dialogAnswers;
 
+    // The file dialog's properties as each dialog found them when it was shown.
+    struct DialogShown {
+        FileDialogBackend::Kind kind;
+        std::string initDir, fileName, filter, defaultExt;
+    };
+    std::vector<DialogShown> dialogsShown;
+
     // Readings the timer returns, in order; once they run out it repeats the last one (0 at first).
     std::deque<double> timerReadings;
 

@@ -1,0 +1,88 @@
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "commands/ReadIn.h"
+#include "commands/Session.h"
+#include "platform/PictureFile.h"
+#include "platform/widgets/PictureBox.h"
+#include "windows/Form1.h"
+
+// Open Image of an 800 x 800 picture: decoding the file, against the read-in that follows it
+// (one GetPixel per pixel into the store, 800 progress values and pumps) over the real main and
+// progress windows, offscreen.
+
+namespace imageproc {
+namespace {
+
+// Smooth shading with some grain, so that the JPEG's size and decoding time are those of a
+// photograph rather than of a flat or a noisy picture.
+QImage photograph() {
+    QImage picture(800, 800, QImage::Format_RGB32);
+    std::uint32_t grain = 12345;
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            grain = grain * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(grain >> 28) - 8;
+            const auto channel = [&](double v) {
+                return std::clamp(static_cast<int>(v) + noise, 0, 255);
+            };
+            picture.setPixel(
+                x, y,
+                qRgb(channel(128 + 100 * std::sin(x / 60.0)),
+                     channel(128 + 100 * std::cos(y / 45.0)), channel((x + y) * 255.0 / 1600)));
+        }
+    }
+    return picture;
+}
+
+const std::string& pictureFile(const char* format) {
+    static QTemporaryDir dir;
+    static std::string files[2];
+    std::string& file = files[std::string(format) == "bmp" ? 0 : 1];
+    if (file.empty()) {
+        file =
+            dir.filePath(QStringLiteral("photo.%1").arg(QString::fromUtf8(format))).toStdString();
+        photograph().save(QString::fromStdString(file), format, 90);
+    }
+    return file;
+}
+
+void decode(benchmark::State& state, const char* format) {
+    const std::string& file = pictureFile(format);
+    for (auto _ : state) {
+        LoadedPicture loaded = LoadPicture(file);
+        benchmark::DoNotOptimize(loaded.image.constBits());
+    }
+}
+
+void readIn(benchmark::State& state, const char* format) {
+    auto session = std::make_unique<Session>();
+    Form1 form(*session);
+    form.show();
+    form.Picture1->take(LoadPicture(pictureFile(format)).image);
+    session->imgMod.ImageWidth = 800;
+    session->imgMod.ImageHeight = 800;
+    form.fitWindowToPicture();
+    form.showProgress("Reading pixels");
+    for (auto _ : state) {
+        commands::readIn(form, session->imgMod);
+        benchmark::DoNotOptimize(session->imgMod.PixelStore[799][799]);
+    }
+    form.hideProgress();
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("open/decode_jpeg", decode, "jpg")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/readin_jpeg", readIn, "jpg")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+}  // namespace imageproc

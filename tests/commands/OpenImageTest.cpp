@@ -1,0 +1,213 @@
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+#include "CommandTest.h"
+#include "commands/Commands.h"
+#include "platform/gdi.h"
+#include "support/PictureFiles.h"
+
+namespace imageproc {
+namespace {
+
+using testing::patternPicture;
+using Kind = FileDialogBackend::Kind;
+
+constexpr Rgb16 kZero{{0, 0, 0}};
+
+class OpenImage : public CommandTest {
+protected:
+    // The events after the dialog, without the per-row ones.
+    std::vector<std::string> frameEvents() const {
+        std::vector<std::string> frame;
+        for (const std::string& e : host.events) {
+            if (e != "pump" && e.rfind("progress:", 0) != 0) frame.push_back(e);
+        }
+        return frame;
+    }
+};
+
+TEST_F(OpenImage, ReadsIn800x800PixelByPixel) {
+    const QImage picture = patternPicture(800, 800);
+    open(bitmap("big picture.bmp", picture));
+
+    EXPECT_EQ(img().ImageWidth, 800);
+    EXPECT_EQ(img().ImageHeight, 800);
+    EXPECT_TRUE(storeHolds(img(), picture, {0, 0, 800, 800}));
+    // Column 800 and row 800 are never written.
+    EXPECT_TRUE(storeIs(img(), kZero, {800, 0, 1, 801}));
+    EXPECT_TRUE(storeIs(img(), kZero, {0, 800, 801, 1}));
+    EXPECT_EQ(host.caption, "big picture.bmp    (800, 800)");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(frameEvents(),
+              (std::vector<std::string>{"dialog:open", "repaint", "fit", "show:Reading pixels",
+                                        "hide", "caption:big picture.bmp    (800, 800)"}));
+}
+
+TEST_F(OpenImage, PreparesTheDialogAndKeepsTheChoice) {
+    const std::string file = bitmap("p.bmp", patternPicture(3, 3));
+    host.commonDialog().FileName = "left over";
+    open(file);
+    ASSERT_EQ(host.dialogsShown.size(), 1u);
+    EXPECT_EQ(host.dialogsShown[0].kind, Kind::Open);
+    EXPECT_EQ(host.dialogsShown[0].initDir, "/program/folder");
+    EXPECT_EQ(host.dialogsShown[0].fileName, "");
+    EXPECT_EQ(host.dialogsShown[0].filter, "Images|*.GIF;*.BMP;*.JPG|All Files|*.*");
+    EXPECT_EQ(host.commonDialog().FileName, file);
+}
+
+// After every row: its progress value, then one pump; never once per pixel.
+TEST_F(OpenImage, SetsTheBarAndPumpsOncePerRow) {
+    open(bitmap("p.bmp", patternPicture(7, 5)));
+    EXPECT_EQ(host.progressValues, (std::vector<float>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(host.pumps, 5);
+    const auto first = std::find(host.events.begin(), host.events.end(), "show:Reading pixels");
+    ASSERT_NE(first, host.events.end());
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(first[1 + 2 * row].rfind("progress:", 0), 0u);
+        EXPECT_EQ(first[2 + 2 * row], "pump");
+    }
+    EXPECT_EQ(first[11], "hide");
+}
+
+struct ThinCase {
+    const char* name;
+    int width, height;
+    std::vector<float> progress;
+};
+void PrintTo(const ThinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThinPicture : public OpenImage, public ::testing::WithParamInterface<ThinCase> {};
+
+TEST_P(ThinPicture, IsReadInRowByRow) {
+    const ThinCase c = GetParam();
+    const QImage picture = patternPicture(c.width, c.height);
+    open(bitmap("thin.bmp", picture));
+    EXPECT_EQ(img().ImageWidth, c.width);
+    EXPECT_EQ(img().ImageHeight, c.height);
+    EXPECT_TRUE(storeHolds(img(), picture, {0, 0, c.width, c.height}));
+    EXPECT_TRUE(storeIs(img(), kZero, {c.width, 0, 1, c.height}));
+    EXPECT_EQ(host.progressValues, c.progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThinPicture,
+    ::testing::Values(ThinCase{"one_pixel_wide", 1, 4, {0.0f, 100.0f / 3, 200.0f / 3, 100}},
+                      ThinCase{"two_pixels_high", 6, 2, {0, 100}},
+                      // A one-row picture has no divisor: its one row counts as done.
+                      ThinCase{"one_row", 6, 1, {100}}, ThinCase{"one_pixel", 1, 1, {100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TooLargeCase {
+    int width, height;
+};
+void PrintTo(const TooLargeCase& c, std::ostream* os) {
+    *os << c.width << " x " << c.height;
+}
+
+class TooLarge : public OpenImage, public ::testing::WithParamInterface<TooLargeCase> {};
+
+// The refused picture is shown at its full size, the sizes are 0, and the window, the caption
+// and the store are those of before.
+TEST_P(TooLarge, IsRefusedWithTheMessage) {
+    const QImage first = patternPicture(30, 20);
+    open(bitmap("first.bmp", first));
+    host.events.clear();
+    const QImage large = patternPicture(GetParam().width, GetParam().height);
+    open(bitmap("large.bmp", large));
+
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{
+                  "Image too large to process. Please try loading a smaller image."});
+    EXPECT_EQ(img().ImageWidth, 0);
+    EXPECT_EQ(img().ImageHeight, 0);
+    EXPECT_EQ(host.picture().image(), large);
+    EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
+    EXPECT_EQ(host.count("fit"), 0);
+    EXPECT_EQ(host.count("show:Reading pixels"), 0);
+    EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
+    EXPECT_TRUE(storeIs(img(), kZero, {30, 0, 771, 801}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooLarge,
+                         ::testing::Values(TooLargeCase{801, 10}, TooLargeCase{10, 801},
+                                           TooLargeCase{2000, 1}));
+
+TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
+    const QImage first = patternPicture(30, 20);
+    open(bitmap("first.bmp", first));
+    testing::writeFile(path("notes.txt"), "not a picture");
+    open(path("notes.txt"));
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Unsupported image format"});
+    EXPECT_EQ(img().ImageWidth, 0);
+    EXPECT_EQ(img().ImageHeight, 0);
+    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
+    EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
+}
+
+TEST_F(OpenImage, CancelChangesOnlyTheFileName) {
+    const QImage first = patternPicture(30, 20);
+    open(bitmap("first.bmp", first));
+    host.events.clear();
+    open("");
+
+    EXPECT_EQ(host.events, std::vector<std::string>{"dialog:open"});
+    EXPECT_EQ(host.commonDialog().FileName, "");
+    EXPECT_EQ(img().ImageWidth, 30);
+    EXPECT_EQ(img().ImageHeight, 20);
+    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
+    EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
+}
+
+// The store is never cleared: what the larger picture left outside the smaller one stays.
+TEST_F(OpenImage, SmallerPictureAfterALargerOneKeepsTheLargerOnesRecords) {
+    const QImage large = patternPicture(80, 60);
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(qRgb(10, 20, 30));
+    open(bitmap("large.bmp", large));
+    open(bitmap("small.bmp", small));
+
+    EXPECT_EQ(img().ImageWidth, 64);
+    EXPECT_EQ(img().ImageHeight, 48);
+    EXPECT_TRUE(storeHolds(img(), small, {0, 0, 64, 48}));
+    EXPECT_TRUE(storeHolds(img(), large, {64, 0, 16, 60}));
+    EXPECT_TRUE(storeHolds(img(), large, {0, 48, 80, 12}));
+    EXPECT_TRUE(storeIs(img(), kZero, {80, 0, 721, 801}));
+    EXPECT_TRUE(storeIs(img(), kZero, {0, 60, 801, 741}));
+    EXPECT_EQ(host.caption, "small.bmp    (64, 48)");
+}
+
+// A smaller picture opened inside the pump applies to the rest of the interrupted read-in: its
+// rows past the new picture read as "no pixel", and nothing is read or written out of bounds.
+TEST_F(OpenImage, PictureOpenedDuringTheReadInAppliesToItsRest) {
+    const QImage first = patternPicture(50, 40);
+    const QImage nested = patternPicture(20, 10);
+    const std::string firstFile = bitmap("first.bmp", first);
+    const std::string nestedFile = bitmap("nested.bmp", nested);
+    host.onPump = [&](int pump) {
+        if (pump == 5) open(nestedFile);
+    };
+    open(firstFile);
+
+    EXPECT_EQ(img().ImageWidth, 20);
+    EXPECT_EQ(img().ImageHeight, 10);
+    // Rows 0 to 4 of the first picture, then the nested read-in's rows 0 to 9 over them.
+    EXPECT_TRUE(storeHolds(img(), nested, {0, 0, 20, 10}));
+    EXPECT_TRUE(storeHolds(img(), first, {20, 0, 30, 5}));
+    // Rows 10 to 39 went on over the nested picture's 20 columns.
+    EXPECT_TRUE(storeIs(img(), Rgb16{{-1, -1, 255}}, {0, 10, 20, 30}));
+    EXPECT_TRUE(storeIs(img(), kZero, {20, 5, 781, 796}));
+    for (float value : host.progressValues) {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LE(value, 100.0f);
+    }
+    EXPECT_EQ(host.caption, "nested.bmp    (20, 10)");
+}
+
+}  // namespace
+}  // namespace imageproc

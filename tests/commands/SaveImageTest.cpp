@@ -1,0 +1,110 @@
+#include <sys/resource.h>
+
+#include <QDir>
+#include <csignal>
+
+#include "CommandTest.h"
+#include "commands/Layout.h"
+#include "platform/PersistentImage.h"
+#include "platform/PictureFile.h"
+#include "support/PictureFiles.h"
+
+namespace imageproc {
+namespace {
+
+using testing::encoded;
+using testing::patternPicture;
+using testing::readFile;
+
+class SaveImage : public CommandTest {
+protected:
+    QImage savedPicture(const std::string& file) {
+        return LoadPicture(file).image.convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
+    save(path("empty.bmp"));
+    ASSERT_EQ(host.dialogsShown.size(), 1u);
+    EXPECT_EQ(host.dialogsShown[0].kind, FileDialogBackend::Kind::Save);
+    EXPECT_EQ(host.dialogsShown[0].fileName, "");
+    EXPECT_EQ(host.dialogsShown[0].defaultExt, "*.BMP");
+
+    QImage background(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight,
+                      QImage::Format_RGB32);
+    background.fill(gdi::toRgb32(PersistentImage::kBackground));
+    EXPECT_EQ(savedPicture(path("empty.bmp")), background);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SaveImage, AfterARefusedPictureWritesItAtItsFullSize) {
+    const QImage large = patternPicture(801, 12);
+    open(bitmap("large.bmp", large));
+    save(path("out.bmp"));
+    EXPECT_EQ(savedPicture(path("out.bmp")), large);
+}
+
+// The proposed name is the opened file's: confirmed, it becomes a bitmap, whatever its name
+// says. Save Image changes neither the state, nor the caption.
+TEST_F(SaveImage, OverTheOpenedFileReplacesItWithABitmap) {
+    const QImage picture = patternPicture(40, 30);
+    testing::writeFile(path("photo.jpg"), encoded(picture, "png"));
+    open(path("photo.jpg"));
+    const std::string caption = host.caption;
+    save(host.commonDialog().FileName);
+
+    EXPECT_EQ(host.dialogsShown.back().fileName, path("photo.jpg"));
+    EXPECT_EQ(readFile(path("photo.jpg")).substr(0, 2), "BM");
+    EXPECT_EQ(savedPicture(path("photo.jpg")), picture);
+    EXPECT_EQ(host.caption, caption);
+    EXPECT_EQ(img().ImageWidth, 40);
+    EXPECT_EQ(host.commonDialog().FileName, path("photo.jpg"));
+}
+
+TEST_F(SaveImage, CancelledWritesNothing) {
+    const std::string file = bitmap("opened.bmp", patternPicture(10, 10));
+    open(file);
+    const std::string before = readFile(file);
+    save("");
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(host.commonDialog().FileName, file);
+    EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SaveImage, NextSaveProposesThePathSavedTo) {
+    save(path("first.bmp"));
+    save(path("second.bmp"));
+    EXPECT_EQ(host.dialogsShown[1].fileName, path("first.bmp"));
+    EXPECT_EQ(host.commonDialog().FileName, path("second.bmp"));
+}
+
+// The write fails: the user is told why, the existing file is whole, and the program goes on.
+TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
+    open(bitmap("large.bmp", patternPicture(300, 200)));
+    testing::writeFile(path("old.bmp"), "the old file");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 10000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    save(path("old.bmp"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Cannot write " + path("old.bmp") + ": File too large"});
+    EXPECT_EQ(readFile(path("old.bmp")), "the old file");
+
+    save(path("next.bmp"));
+    EXPECT_EQ(savedPicture(path("next.bmp")).size(), QSize(300, 200));
+}
+
+TEST_F(SaveImage, FolderThatDoesNotExistIsReported) {
+    save(path("missing/out.bmp"));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Cannot write " + path("missing/out.bmp") +
+                                                      ": No such file or directory"});
+}
+
+}  // namespace
+}  // namespace imageproc

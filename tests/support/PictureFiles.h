@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Picture files made by the tests themselves: encoded, cut short, or with a header that lies.
+
+namespace imageproc::testing {
+
+// A picture whose every pixel differs from its neighbours: (x, y) has red x mod 256, green
+// y mod 256 and blue (x / 256 + 4 y / 256 + 7 x + 3 y) mod 256.
+QImage patternPicture(int width, int height);
+
+// The picture encoded by Qt as "bmp", "jpg" or "png".
+std::string encoded(const QImage& picture, const char* format);
+
+// A GIF of width x height palette indices, with an optional transparent index.
+std::string gifBytes(int width, int height, const std::vector<QRgb>& palette,
+                     const std::vector<std::uint8_t>& indices, int transparentIndex = -1);
+
+// The JPEG with an EXIF block that gives the orientation (1 upright, 3 turned, 6 and 8 on a
+// side), as cameras write it.
+std::string withExifOrientation(const std::string& jpeg, int orientation);
+
+// A few hundred bytes whose header announces width x height pixels.
+std::string bitmapClaiming(int width, int height);
+std::string gifClaiming(int width, int height);
+std::string jpegClaiming(int width, int height);
+
+// The first fraction of the bytes.
+std::string cut(const std::string& bytes, double fraction);
+
+void writeFile(const std::string& path, std::string_view bytes);
+std::string readFile(const std::string& path);
+
+}  // namespace imageproc::testing

@@ -1,0 +1,104 @@
+#include <QApplication>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "commands/Session.h"
+#include "platform/widgets/ProgressBar.h"
+#include "windows/Form1.h"
+#include "windows/Form3.h"
+
+namespace imageproc {
+
+class Form3Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void isAFixedToolWindowWithoutCloseButton();
+    void keepsCaptionAndValueWhenHidden();
+    void barFillsInProportion_data();
+    void barFillsInProportion();
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<Form1> form_;
+};
+
+void Form3Test::init() {
+    session_ = std::make_unique<Session>();
+    form_ = std::make_unique<Form1>(*session_);
+}
+
+void Form3Test::cleanup() {
+    form_.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void Form3Test::isAFixedToolWindowWithoutCloseButton() {
+    form_->showProgress("Reading pixels");
+    Form3* window = form_->progressWindow();
+    QVERIFY(window);
+    QVERIFY(window->isWindow());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::Tool));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->minimumSize(), QSize(227, 17));
+    QCOMPARE(window->maximumSize(), QSize(227, 17));
+    QCOMPARE(window->ProgressBar1->geometry(), QRect(1, 1, 227, 15));
+    QCOMPARE(window->ProgressBar1->Min, 0.0f);
+    QCOMPARE(window->ProgressBar1->Max, 100.0f);
+}
+
+// Created on the first show; hiding keeps the caption and the bar, and a later show brings back
+// the same window with them.
+void Form3Test::keepsCaptionAndValueWhenHidden() {
+    QVERIFY(form_->progressWindow() == nullptr);
+    form_->showProgress("Smoothing image ...");
+    Form3* window = form_->progressWindow();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Smoothing image ..."));
+    form_->setProgress(33.3f);
+    form_->hideProgress();
+
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Smoothing image ..."));
+    QCOMPARE(window->ProgressBar1->value(), 33.3f);
+    form_->showProgress("Reading pixels");
+    QCOMPARE(form_->progressWindow(), window);
+    QCOMPARE(window->ProgressBar1->value(), 33.3f);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Reading pixels"));
+}
+
+void Form3Test::barFillsInProportion_data() {
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("fill");  // in ten-thousandths of the bar
+    QTest::newRow("empty") << 0.0f << 0;
+    QTest::newRow("a third, not 33") << 33.3f << 3330;
+    QTest::newRow("a hundredth") << 0.01f << 1;
+    QTest::newRow("nearly full") << 99.99f << 9999;
+    QTest::newRow("full") << 100.0f << 10000;
+    QTest::newRow("below the range") << -5.0f << 0;
+    QTest::newRow("above the range") << 150.0f << 10000;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0;
+}
+
+void Form3Test::barFillsInProportion() {
+    QFETCH(float, value);
+    QFETCH(int, fill);
+    ProgressBar bar;
+    bar.setValue(value);
+    QCOMPARE(bar.QProgressBar::value() - bar.minimum(), fill);
+    QCOMPARE(bar.maximum() - bar.minimum(), 10000);
+    QVERIFY(!bar.isTextVisible());
+}
+
+}  // namespace imageproc
+
+QTEST_MAIN(imageproc::Form3Test)
+#include "Form3Test.moc"
