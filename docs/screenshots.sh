@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Screenshots of the real program for the guide: the main window with the sample picture after
+# Emboss, and the custom filter dialog in its 5 x 5 form. Run by make-guide.sh, on a display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+app=$1
+source tests/e2e/e2e-lib.sh
+
+QT_QPA_PLATFORM=xcb "$app" >/dev/null 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+main=$(wait_window '^Image Processing$')
+choose() {
+  click_at "$main" 15 9
+  sleep 0.3
+  xdotool key --delay 60 "$@" Return
+}
+
+choose Down
+dialog=$(wait_window '^Open$')
+type_to "$dialog" "$PWD/docs/sample.jpg"
+keys_to "$dialog" Return
+wait_window '^sample\.jpg' >/dev/null
+import -window "$main" docs/screenshot.png
+
+choose Right Down Down
+box=$(wait_window '^Image Processing$' 60)
+keys_to "$box" Return
+wait_gone '^Image Processing$'
+
+choose Right Down Down Down Down Down Down
+custom=$(wait_window '^Custom Filter$')
+click_at "$custom" 190 90   # "5 X 5"
+sleep 0.3
+import -window "$custom" docs/guide/custom-dialog.png

@@ -1,0 +1,70 @@
+# Helpers for driving the real desktop program under Xvfb with xdotool. Sourced by the tests.
+
+# Waits until a visible window's name matches the pattern; prints its id.
+wait_window() {
+  local pattern=$1 timeout=${2:-20} id
+  local deadline=$((SECONDS + timeout))
+  while ((SECONDS < deadline)); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named like '$pattern' within ${timeout}s" >&2
+  return 1
+}
+
+# Waits until no visible window's name matches the pattern.
+wait_gone() {
+  local pattern=$1 timeout=${2:-20}
+  local deadline=$((SECONDS + timeout))
+  while ((SECONDS < deadline)); do
+    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "window '$pattern' still there after ${timeout}s" >&2
+  return 1
+}
+
+# The height of a window's menu bar: what its window has beyond its client area's designed height.
+menu_bar_height() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo $((HEIGHT - $2))
+}
+
+# Clicks at (x, y) of a window.
+# (No --sync: xdotool would wait for a motion that never comes when the pointer is there already.)
+click_at() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
+}
+
+# Gives a window the keyboard and types keys into it.
+keys_to() {
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" key --delay 40 "$@"
+}
+
+type_to() {
+  xdotool windowfocus --sync "$1" type --delay 10 "$2"
+}
+
+# The text of a message box: its text is selectable, so a triple click on it and Ctrl+C put it on
+# the clipboard.
+message_text() {
+  local box=$1 WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xclip -selection clipboard -i /dev/null >/dev/null 2>&1
+  xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT / 4)) sleep 0.1 click --repeat 3 1
+  xdotool key ctrl+c
+  local deadline=$((SECONDS + 5)) text=""
+  while ((SECONDS < deadline)); do
+    text=$(timeout 2 xclip -selection clipboard -o 2>/dev/null || true)
+    [[ -n "$text" ]] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}
