@@ -21,6 +21,7 @@ private slots:
     void keepsCaptionAndValueWhenHidden();
     void barFillsInProportion_data();
     void barFillsInProportion();
+    void fillFollowsAtMostOnceAFrame();
 
 private:
     std::unique_ptr<Session> session_;
@@ -96,6 +97,25 @@ void Form3Test::barFillsInProportion() {
     QCOMPARE(bar.QProgressBar::value() - bar.minimum(), fill);
     QCOMPARE(bar.maximum() - bar.minimum(), 10000);
     QVERIFY(!bar.isTextVisible());
+}
+
+// Rows come faster than a screen can show them: a value set within a frame of the last one shown
+// waits for the event pump, the latest one wins, and an empty or a full bar is never held back.
+void Form3Test::fillFollowsAtMostOnceAFrame() {
+    ProgressBar bar;
+    bar.setValue(10.0f);
+    QCOMPARE(bar.QProgressBar::value(), 1000);
+    bar.setValue(20.0f);
+    bar.setValue(30.0f);
+    QCOMPARE(bar.value(), 30.0f);
+    QCOMPARE(bar.QProgressBar::value(), 1000);
+    QTRY_COMPARE(bar.QProgressBar::value(), 3000);
+
+    bar.setValue(40.0f);
+    bar.setValue(100.0f);
+    QCOMPARE(bar.QProgressBar::value(), 10000);
+    bar.setValue(0.0f);
+    QCOMPARE(bar.QProgressBar::value(), 0);
 }
 
 }  // namespace imageproc

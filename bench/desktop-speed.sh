@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# What a user sees: Smooth of an 800 x 800 picture in the real desktop program under Xvfb
+# (progress window, its repaints and the event pump included), read from the completion message,
+# against the same run headless (imageproc-cli's completion message).
+# Usage: bench/desktop-speed.sh [BUILD_DIR] [RUNS]   (default build/release, 7 runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+runs=${2:-7}
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+source tests/e2e/e2e-lib.sh
+
+work=$(mktemp -d)
+pid=""
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+convert -size 800x800 -seed 7 plasma:fractal "$work/p800.jpg"
+
+seconds() { sed -n 's/^Processing completed in \(-\?[0-9]*\.[0-9]*\)$/\1/p'; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+headless=()
+for _ in $(seq "$runs"); do
+  headless+=("$("$build/cli/imageproc-cli" --input "$work/p800.jpg" --output "$work/o.bmp" smooth \
+    2>&1 >/dev/null | seconds)")
+done
+
+QT_QPA_PLATFORM=xcb "$build/app/imageproc" >/dev/null 2>&1 &
+pid=$!
+main=$(wait_window '^Image Processing$')
+choose() {
+  click_at "$main" 15 9
+  sleep 0.3
+  xdotool key --delay 60 "$@" Return
+}
+choose Down
+dialog=$(wait_window '^Open$')
+type_to "$dialog" "$work/p800.jpg"
+keys_to "$dialog" Return
+main=$(wait_window '^p800\.jpg')
+desktop=()
+for _ in $(seq "$runs"); do
+  choose Right
+  box=$(wait_window '^Image Processing$' 60)
+  desktop+=("$(message_text "$box" | seconds)")
+  keys_to "$box" Escape
+  wait_gone '^Image Processing$'
+done
+
+h=$(printf '%s\n' "${headless[@]}" | median)
+d=$(printf '%s\n' "${desktop[@]}" | median)
+echo "smooth 800x800, median of $runs runs"
+echo "  headless (imageproc-cli): ${h} s   [${headless[*]}]"
+echo "  desktop (real windows):   ${d} s   [${desktop[*]}]"
+awk -v d="$d" -v h="$h" 'BEGIN { if (h > 0) printf "  desktop / headless: %.2f (goal: at most 2)\n", d / h }'
