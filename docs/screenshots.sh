@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the real program for the guide: the main window with the sample picture after
-# Emboss, and the custom filter dialog in its 5 x 5 form. Run by make-guide.sh, on a display.
+# Screenshots of the real program for the guide: the main window with the sample picture, and the
+# custom filter dialog in its 5 x 5 form. Run by make-guide.sh, on a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 app=$1
@@ -21,15 +21,11 @@ dialog=$(wait_window '^Open$')
 type_to "$dialog" "$PWD/docs/sample.jpg"
 keys_to "$dialog" Return
 wait_window '^sample\.jpg' >/dev/null
+sleep 0.5
 import -window "$main" docs/screenshot.png
-
-choose Right Down Down
-box=$(wait_window '^Image Processing$' 60)
-keys_to "$box" Return
-wait_gone '^Image Processing$'
 
 choose Right Down Down Down Down Down Down
 custom=$(wait_window '^Custom Filter$')
-click_at "$custom" 190 90   # "5 X 5"
-sleep 0.3
+click_at "$custom" 200 $((100 + $(menu_bar_height "$custom" 202)))   # "5 X 5"
+sleep 0.5
 import -window "$custom" docs/guide/custom-dialog.png
