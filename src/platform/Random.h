@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace imageproc {
 
@@ -20,6 +21,10 @@ public:
 
     // The next number of the sequence.
     float next();
+
+    // The next out.size() numbers of the sequence, exactly as that many calls of next() would
+    // give them, computed several at a time.
+    void fill(std::span<float> out);
 
     // How many numbers have been drawn since the start.
     std::uint64_t drawn() const { return drawn_; }
