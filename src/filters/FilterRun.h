@@ -43,6 +43,30 @@ inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
     return end < kMaxImageSize - 1 - inset ? end : kMaxImageSize - 1 - inset;
 }
 
+// A rule that can also write a whole row: rule.row(y, first, last, line) sets line[first] to
+// line[last] to what SetPixelV would have set them to, one pixel after the other.
+template <class Rule>
+concept RowRule = requires(const Rule& rule, std::int32_t n, std::uint32_t* line) {
+    rule.row(n, n, n, line);
+};
+
+// Writes the rule's colours for columns first to last of row y to the work surface: one
+// SetPixelV per pixel, or, for a rule with a row form and a row that lies wholly on the surface,
+// the same colours straight into its scan line.
+template <class Rule>
+void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_t last,
+              Rule& rule) {
+    if constexpr (RowRule<Rule>) {
+        if (first <= last && dc.surface.contains(first, y) && dc.surface.contains(last, y)) {
+            rule.row(y, first, last, dc.surface.row(y));
+            return;
+        }
+    }
+    for (std::int32_t x = first; x <= last; ++x) {
+        gdi::SetPixelV(dc, x, y, composeColour(rule(y, x)));
+    }
+}
+
 template <class Rule>
 void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
     double start = run.givenStart;
@@ -66,9 +90,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
     for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
         const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
-        for (std::int32_t x = run.inset; x <= columnEnd; ++x) {
-            gdi::SetPixelV(memoryDc, x, y, composeColour(rule(y, x)));
-        }
+        writeRow(memoryDc, y, run.inset, columnEnd, rule);
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
     }

@@ -48,6 +48,31 @@ inline std::int16_t toInt16(double v) {
     return static_cast<std::int16_t>(detail::nearestInRange(v));
 }
 
+// Integer forms of two real divisions, for loops over 16-bit channel lanes that the compiler
+// turns into vector code. Each equals the real division rounded by toInt16 over the range given.
+
+// s / 9 to the nearest integer, for s from -13 to 32754. 9 is odd, so s / 9 is never a tie and
+// the nearest integer is floor((s + 4) / 9) = floor((s + 13) / 9) - 1. 7282 / 65536 exceeds 1 / 9
+// by only 1 / 294912, so floor(n x 7282 / 65536) = floor(n / 9) for every n from 0 to 32767: a
+// single unsigned multiply-high.
+inline std::int16_t nearestNinth(std::int16_t s) {
+    const auto n = static_cast<std::uint16_t>(s + 13);
+    return static_cast<std::int16_t>(((static_cast<std::uint32_t>(n) * 7282u) >> 16) - 1);
+}
+
+// t / 2 to the nearest integer, ties to even, for every 16-bit t: the floor of the half, moved up
+// by one when t is odd and that floor is odd.
+inline std::int16_t halfToEven(std::int16_t t) {
+    const auto floorHalf = static_cast<std::int16_t>(t >> 1);
+    return static_cast<std::int16_t>(floorHalf + (t & floorHalf & 1));
+}
+
+// A single-precision real to the nearest integer, ties to even, for loops the compiler
+// vectorises; nothing saturates, so v must lie within the 32-bit range.
+inline std::int32_t nearestInRange(float v) {
+    return static_cast<std::int32_t>(std::nearbyint(v));
+}
+
 // Real to the nearest single-precision value (the default rounding of a double to a float).
 // Values beyond the single-precision range become infinities; callers that store weights
 // refuse those first.
