@@ -37,6 +37,9 @@ public:
     // Runs inside the pump, with the number of the pump (from 1): a command chosen meanwhile.
     std::function<void(int pump)> onPump;
 
+    // Runs as the timer is read, with the number of the reading (from 1), before it answers.
+    std::function<void(int reading)> onTimer;
+
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override;
     void showProgress(std::string_view caption) override;
@@ -60,6 +63,7 @@ private:
     PersistentImage picture_{layout::kPicture1InnerWidth, layout::kPicture1InnerHeight};
     CommonDialog dialog_{*this};
     double lastReading_ = 0.0;
+    int readings_ = 0;
 };
 
 }  // namespace imageproc::testing
