@@ -7,8 +7,9 @@
 
 namespace imageproc {
 
-CliHost::CliHost(std::ostream& messages)
+CliHost::CliHost(std::ostream& messages, std::string_view prefix)
     : messages_(messages),
+      prefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
@@ -18,7 +19,7 @@ double CliHost::timer() {
 
 void CliHost::message(std::string_view text) {
     lastMessage_ = text;
-    messages_ << text << '\n' << std::flush;
+    messages_ << prefix_ << text << '\n' << std::flush;
 }
 
 std::string CliHost::programFolder() {

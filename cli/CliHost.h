@@ -12,10 +12,10 @@ namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
 // pump, and the file dialog answers with the paths given in advance. Messages go to a stream,
-// one line each.
+// one line each, after a prefix.
 class CliHost : public Host, private FileDialogBackend {
 public:
-    explicit CliHost(std::ostream& messages);
+    explicit CliHost(std::ostream& messages, std::string_view prefix = {});
 
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
@@ -40,6 +40,7 @@ private:
     std::string choose(const CommonDialog& dialog, Kind kind) override;
 
     std::ostream& messages_;
+    std::string prefix_;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
