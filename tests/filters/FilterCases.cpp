@@ -6,6 +6,7 @@
 #include "filters/Colour.h"
 #include "filters/PixelRules.h"
 #include "platform/gdi.h"
+#include "support/Program.h"
 
 namespace imageproc::testing {
 
@@ -52,26 +53,6 @@ QImage expectedAfter(const QImage& before, const ImgMod& img, const FilterCase& 
         }
     }
     return expected;
-}
-
-std::string firstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height()) +
-               ", expected " + std::to_string(expected.width()) + " x " +
-               std::to_string(expected.height());
-    }
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y) | 0xFF000000u, e = expected.pixel(x, y) | 0xFF000000u;
-            if (a != e) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d) is #%06X, expected #%06X", x, y,
-                              a & 0xFFFFFFu, e & 0xFFFFFFu);
-                return text;
-            }
-        }
-    }
-    return {};
 }
 
 }  // namespace imageproc::testing

@@ -37,8 +37,5 @@ std::span<const FilterCase> frameFilters();
 QImage expectedAfter(const QImage& before, const ImgMod& img, const FilterCase& filter,
                      Random& random);
 
-// Where two pictures differ first, or an empty text when they are equal.
-std::string firstDifference(const QImage& actual, const QImage& expected);
-
 }  // namespace testing
 }  // namespace imageproc

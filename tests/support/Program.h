@@ -21,6 +21,10 @@ QImage uniformPicture(int width, int height, std::uint32_t rgb);
 // The colour of a picture's pixel as GDI gives it (0x00BBGGRR).
 std::int32_t colourAt(const QImage& image, int x, int y);
 
+// Where two pictures differ first (size, or the first pixel in reading order), or an empty text
+// when they are equal; alpha does not count.
+std::string firstDifference(const QImage& actual, const QImage& expected);
+
 // A program start with the recording host around it: the shared state zero-filled, the random
 // sequence at its start, Picture1 empty at its designed size.
 struct Program {
