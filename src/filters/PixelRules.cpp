@@ -43,9 +43,29 @@ template <auto offset>
 }
 
 #if defined(__x86_64__)
+// Eight pixels a step: their 16 draws, row and column offsets side by side, are split by an
+// in-lane shuffle, which takes the pixels in the order 0, 1, 4, 5, 2, 3, 6, 7; one permute of the
+// distances puts them back in order.
 __attribute__((target("avx2"))) void pickDistancesAvx2(const float* draws, std::int32_t pixels,
                                                        std::int32_t* distance) {
-    pickDistancesLoop<diffuseOffsetSingle>(draws, pixels, distance);
+    const __m256 four = _mm256_set1_ps(4.0f), two = _mm256_set1_ps(2.0f);
+    const __m256i rowBytes = _mm256_set1_epi32(kStoreSize * kRecord);
+    const __m256i recordBytes = _mm256_set1_epi32(kRecord);
+    std::int32_t p = 0;
+    for (; p + 8 <= pixels; p += 8) {
+        const __m256 a = _mm256_loadu_ps(draws + 2 * p), b = _mm256_loadu_ps(draws + 2 * p + 8);
+        const __m256 rows = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 columns = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        // r x 4 - 2 is exact in single precision (see diffuseOffsetSingle).
+        const __m256i dy = numbers::nearestInRange(_mm256_sub_ps(_mm256_mul_ps(rows, four), two));
+        const __m256i dx =
+            numbers::nearestInRange(_mm256_sub_ps(_mm256_mul_ps(columns, four), two));
+        const __m256i bytes =
+            _mm256_add_epi32(_mm256_mullo_epi32(dy, rowBytes), _mm256_mullo_epi32(dx, recordBytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + p),
+                            _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    pickDistancesLoop<diffuseOffset>(draws + 2 * p, pixels - p, distance + p);
 }
 #endif
 

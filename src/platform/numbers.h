@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // Every conversion between reals, integers and text in the program. Nothing else rounds.
 //
@@ -72,6 +75,14 @@ inline std::int16_t halfToEven(std::int16_t t) {
 inline std::int32_t nearestInRange(float v) {
     return static_cast<std::int32_t>(std::nearbyint(v));
 }
+
+#if defined(__x86_64__)
+// Eight single-precision reals to the nearest integers, ties to even, for code compiled for
+// AVX2; the processor's conversion in the default rounding mode, nothing saturates.
+__attribute__((target("avx2"))) inline __m256i nearestInRange(__m256 v) {
+    return _mm256_cvtps_epi32(v);
+}
+#endif
 
 // Real to the nearest single-precision value (the default rounding of a double to a float).
 // Values beyond the single-precision range become infinities; callers that store weights
