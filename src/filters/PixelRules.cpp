@@ -29,15 +29,10 @@ const std::int16_t* channelsAt(const ImgMod& img, std::int32_t y, std::int32_t x
 
 constexpr std::int32_t kRecord = sizeof(Rgb16);
 
-// Diffuse's offsets of every pixel's two draws, as the distance in bytes between store records.
-// The vector form takes them in single precision, which it can round eight at a time; the plain
-// form in double precision, which rounds without a library call.
-template <auto offset>
-[[gnu::always_inline]] inline void pickDistancesLoop(const float* draws, std::int32_t pixels,
-                                                     std::int32_t* distance) {
+void diffuseDistancesPlain(const float* draws, std::int32_t pixels, std::int32_t* distance) {
     for (std::int32_t p = 0; p < pixels; ++p) {
-        const std::int32_t dy = offset(draws[2 * p]);
-        const std::int32_t dx = offset(draws[2 * p + 1]);
+        const std::int32_t dy = diffuseOffset(draws[2 * p]);
+        const std::int32_t dx = diffuseOffset(draws[2 * p + 1]);
         distance[p] = (dy * kStoreSize + dx) * kRecord;
     }
 }
@@ -45,9 +40,10 @@ template <auto offset>
 #if defined(__x86_64__)
 // Eight pixels a step: their 16 draws, row and column offsets side by side, are split by an
 // in-lane shuffle, which takes the pixels in the order 0, 1, 4, 5, 2, 3, 6, 7; one permute of the
-// distances puts them back in order.
-__attribute__((target("avx2"))) void pickDistancesAvx2(const float* draws, std::int32_t pixels,
-                                                       std::int32_t* distance) {
+// distances puts them back in order. A draw is a multiple of 2^-24 below 1, so r x 4 - 2 is exact
+// in single precision and rounds as diffuseOffset rounds it in double.
+__attribute__((target("avx2"))) void diffuseDistancesAvx2(const float* draws, std::int32_t pixels,
+                                                          std::int32_t* distance) {
     const __m256 four = _mm256_set1_ps(4.0f), two = _mm256_set1_ps(2.0f);
     const __m256i rowBytes = _mm256_set1_epi32(kStoreSize * kRecord);
     const __m256i recordBytes = _mm256_set1_epi32(kRecord);
@@ -56,7 +52,6 @@ __attribute__((target("avx2"))) void pickDistancesAvx2(const float* draws, std::
         const __m256 a = _mm256_loadu_ps(draws + 2 * p), b = _mm256_loadu_ps(draws + 2 * p + 8);
         const __m256 rows = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 columns = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-        // r x 4 - 2 is exact in single precision (see diffuseOffsetSingle).
         const __m256i dy = numbers::nearestInRange(_mm256_sub_ps(_mm256_mul_ps(rows, four), two));
         const __m256i dx =
             numbers::nearestInRange(_mm256_sub_ps(_mm256_mul_ps(columns, four), two));
@@ -65,19 +60,9 @@ __attribute__((target("avx2"))) void pickDistancesAvx2(const float* draws, std::
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + p),
                             _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
     }
-    pickDistancesLoop<diffuseOffset>(draws + 2 * p, pixels - p, distance + p);
+    diffuseDistancesPlain(draws + 2 * p, pixels - p, distance + p);
 }
 #endif
-
-void pickDistances(const float* draws, std::int32_t pixels, std::int32_t* distance) {
-#if defined(__x86_64__)
-    if (cpu::hasAvx2()) {
-        pickDistancesAvx2(draws, pixels, distance);
-        return;
-    }
-#endif
-    pickDistancesLoop<diffuseOffset>(draws, pixels, distance);
-}
 
 // line[p] = the colour of the record at own + p records + distance[p] bytes, for each pixel p.
 void composePickedPlain(const unsigned char* own, const std::int32_t* distance, std::int32_t pixels,
@@ -125,6 +110,16 @@ void composePicked(const unsigned char* own, const std::int32_t* distance, std::
 }
 
 }  // namespace
+
+void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2()) {
+        diffuseDistancesAvx2(draws, pixels, distance);
+        return;
+    }
+#endif
+    diffuseDistancesPlain(draws, pixels, distance);
+}
 
 void SmoothRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
                      std::uint32_t* line) const {
@@ -192,7 +187,7 @@ void DiffuseRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
 
     // For each pixel the distance in bytes from its own record to the record it takes.
     std::array<std::int32_t, kStoreSize> distance;
-    pickDistances(draws.data(), pixels, distance.data());
+    diffuseDistances(draws.data(), pixels, distance.data());
     const auto* store = reinterpret_cast<const unsigned char*>(img.PixelStore.data());
 
     composePicked(store + (y * kStoreSize + first) * kRecord, distance.data(), pixels,

@@ -107,11 +107,10 @@ inline std::int16_t diffuseOffset(float r) {
     return numbers::toInt16(r * 4.0 - 2);
 }
 
-// The same offset in single precision, for the row form: a draw is a multiple of 2^-24 below
-// 1, so r x 4 - 2 is exact in single precision too, and rounds alike.
-inline std::int32_t diffuseOffsetSingle(float r) {
-    return numbers::nearestInRange(r * 4.0f - 2.0f);
-}
+// Diffuse's row form in its first step: for each of `pixels` pixels, from its two draws (row
+// offset, then column offset, pixel after pixel), the distance in bytes from the pixel's own
+// store record to the one the offsets pick.
+void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance);
 
 // The colour of a store pixel picked at random within two rows and two columns; two draws per
 // pixel, the row offset first.

@@ -70,12 +70,6 @@ inline std::int16_t halfToEven(std::int16_t t) {
     return static_cast<std::int16_t>(floorHalf + (t & floorHalf & 1));
 }
 
-// A single-precision real to the nearest integer, ties to even, for loops the compiler
-// vectorises; nothing saturates, so v must lie within the 32-bit range.
-inline std::int32_t nearestInRange(float v) {
-    return static_cast<std::int32_t>(std::nearbyint(v));
-}
-
 #if defined(__x86_64__)
 // Eight single-precision reals to the nearest integers, ties to even, for code compiled for
 // AVX2; the processor's conversion in the default rounding mode, nothing saturates.

@@ -205,9 +205,17 @@ void PrintTo(const OffsetCase& c, std::ostream* os) {
 
 class DiffuseOffsets : public testing::TestWithParam<OffsetCase> {};
 
+// Through the rule's offset, and through the row form's distances for eight pixels whose
+// draws are all r (the width of a vector step).
 TEST_P(DiffuseOffsets, RoundHalfwayValuesToEven) {
     EXPECT_EQ(diffuseOffset(GetParam().r), GetParam().expected);
-    EXPECT_EQ(diffuseOffsetSingle(GetParam().r), GetParam().expected);
+    std::array<float, 16> draws;
+    draws.fill(GetParam().r);
+    std::array<std::int32_t, 8> distance{};
+    diffuseDistances(draws.data(), 8, distance.data());
+    const int record = GetParam().expected * kStoreSize + GetParam().expected;
+    for (std::int32_t d : distance)
+        EXPECT_EQ(d, record * static_cast<int>(sizeof(Rgb16)));
 }
 
 constexpr float kUlp = 1.0f / 16777216.0f;  // the step between two draws

@@ -1,6 +1,7 @@
 // The fast forms behind the pixel rules give exactly what the rules give: the integer forms of
-// the roundings over their whole ranges, the row forms over varied stores and row lengths, and
-// the batched random draws against the sequence one number at a time. This program also runs
+// the roundings over their whole ranges, Diffuse's offsets for every possible draw, the row
+// forms over varied stores and row lengths, and the batched random draws against the sequence
+// one number at a time. This program also runs
 // with IMAGEPROC_PLAIN=1, which checks the forms for processors without SSSE3 or AVX2.
 
 #include <gtest/gtest.h>
@@ -36,10 +37,24 @@ TEST(IntegerForms, HalfToEvenEqualsTheRealHalfForEvery16BitValue) {
     }
 }
 
-TEST(IntegerForms, SinglePrecisionDiffuseOffsetEqualsTheDoubleOneForEveryDraw) {
-    for (std::int32_t k = 0; k < (1 << 24); ++k) {
-        const float r = static_cast<float>(k) / 16777216.0f;
-        ASSERT_EQ(diffuseOffsetSingle(r), diffuseOffset(r)) << "k = " << k;
+// Every number the sequence can give, once as a row offset and once as a column offset.
+TEST(DiffuseDistances, EqualTheRulesOffsetsForEveryDraw) {
+    constexpr int kPixels = 4096;
+    std::vector<float> draws(2 * kPixels);
+    std::vector<std::int32_t> distance(kPixels);
+    for (int shift = 0; shift < 2; ++shift) {
+        for (std::int32_t base = 0; base < (1 << 24); base += 2 * kPixels) {
+            for (int i = 0; i < 2 * kPixels; ++i) {
+                draws[i] = static_cast<float>(base + (i ^ shift)) / 16777216.0f;
+            }
+            diffuseDistances(draws.data(), kPixels, distance.data());
+            for (int p = 0; p < kPixels; ++p) {
+                const int record =
+                    diffuseOffset(draws[2 * p]) * kStoreSize + diffuseOffset(draws[2 * p + 1]);
+                ASSERT_EQ(distance[p], record * static_cast<int>(sizeof(Rgb16)))
+                    << "draws " << draws[2 * p] << ", " << draws[2 * p + 1];
+            }
+        }
     }
 }
 
