@@ -1,5 +1,6 @@
 #include "filters/PixelRules.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -182,12 +183,17 @@ void SolarizeRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
 void DiffuseRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
                       std::uint32_t* line) const {
     const std::int32_t pixels = last - first + 1;
-    std::array<float, 2 * kStoreSize> draws;
+    // Room for whole steps of eight pixels: the draws past the row's are zero, and their
+    // distances go unused.
+    constexpr std::int32_t kStep = 8;
+    const std::int32_t stepped = (pixels + kStep - 1) / kStep * kStep;
+    std::array<float, 2 * (kStoreSize + kStep)> draws;
     random.fill(std::span(draws.data(), 2 * static_cast<std::size_t>(pixels)));
+    std::fill(draws.begin() + 2 * pixels, draws.begin() + 2 * stepped, 0.0f);
 
     // For each pixel the distance in bytes from its own record to the record it takes.
-    std::array<std::int32_t, kStoreSize> distance;
-    diffuseDistances(draws.data(), pixels, distance.data());
+    std::array<std::int32_t, kStoreSize + kStep> distance;
+    diffuseDistances(draws.data(), stepped, distance.data());
     const auto* store = reinterpret_cast<const unsigned char*>(img.PixelStore.data());
 
     composePicked(store + (y * kStoreSize + first) * kRecord, distance.data(), pixels,

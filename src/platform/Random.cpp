@@ -85,28 +85,41 @@ IMAGEPROC_AVX2 inline __m256i lanes(const std::uint64_t* states, int n) {
     return _mm256_setr_epi64x(at(n), at(n + 1), at(n + 4), at(n + 5));
 }
 
-// Fills out[0..blocks x 16) from state; returns the state after them.
-IMAGEPROC_AVX2 std::uint64_t fillBlocksAvx2(std::uint64_t state, float* out, std::size_t blocks) {
+// Fills out[0..count) from state, 16 numbers a step, the last step's surplus dropped; returns
+// the state after the numbers given.
+IMAGEPROC_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size_t count) {
     std::uint64_t s[16];
     for (std::uint64_t& lane : s) {
         lane = state;
         state = state * kMultiplier + kIncrement;
     }
-    __m256i v0 = lanes(s, 0), v1 = lanes(s, 2), v2 = lanes(s, 8), v3 = lanes(s, 10);
+    __m256i v[4] = {lanes(s, 0), lanes(s, 2), lanes(s, 8), lanes(s, 10)};
 
     constexpr Step kSixteen = stepsOf(16);
     const __m256i m = _mm256_set1_epi64x(static_cast<long long>(kSixteen.multiplier));
     const __m256i mSwapped = _mm256_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1));
     const __m256i c = _mm256_set1_epi64x(static_cast<long long>(kSixteen.increment));
-    for (std::size_t block = 0; block < blocks; ++block, out += 16) {
-        storeUnits(out, v0, v1);
-        storeUnits(out + 8, v2, v3);
-        v0 = _mm256_add_epi64(multiply(v0, m, mSwapped), c);
-        v1 = _mm256_add_epi64(multiply(v1, m, mSwapped), c);
-        v2 = _mm256_add_epi64(multiply(v2, m, mSwapped), c);
-        v3 = _mm256_add_epi64(multiply(v3, m, mSwapped), c);
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        storeUnits(out + done, v[0], v[1]);
+        storeUnits(out + done + 8, v[2], v[3]);
+        for (__m256i& lane : v)
+            lane = _mm256_add_epi64(multiply(lane, m, mSwapped), c);
     }
-    return static_cast<std::uint64_t>(_mm256_extract_epi64(v0, 0));  // the state of number 0
+    // The states of the next 16 numbers, in the order of the numbers.
+    alignas(32) std::uint64_t next[16];
+    for (int i = 0; i < 4; ++i)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(next + 4 * i), v[i]);
+    constexpr int kLaneOf[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+    const std::size_t rest = count - done;
+    if (rest > 0) {
+        alignas(32) float last[16];
+        storeUnits(last, v[0], v[1]);
+        storeUnits(last + 8, v[2], v[3]);
+        for (std::size_t i = 0; i < rest; ++i)
+            out[done + i] = last[i];
+    }
+    return next[kLaneOf[rest]];
 }
 
 }  // namespace
@@ -117,10 +130,9 @@ void Random::fill(std::span<float> out) {
     std::size_t done = 0;
 #if defined(__x86_64__)
     if (cpu::hasAvx2() && out.size() >= 16) {
-        const std::size_t blocks = out.size() / 16;
-        state_ = fillBlocksAvx2(state_, out.data(), blocks);
-        drawn_ += blocks * 16;
-        done = blocks * 16;
+        state_ = fillAvx2(state_, out.data(), out.size());
+        drawn_ += out.size();
+        done = out.size();
     }
 #endif
     for (; done < out.size(); ++done)

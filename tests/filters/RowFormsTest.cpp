@@ -83,7 +83,7 @@ TEST(ComposeRow, GivesTheColoursOfComposeColour) {
 
 TEST(RandomFill, GivesTheSequenceOneNumberAtATimeWould) {
     Random batched, single;
-    for (std::size_t count : {0u, 1u, 15u, 16u, 17u, 48u, 1592u, 3u, 801u}) {
+    for (std::size_t count : {0u, 1u, 15u, 16u, 17u, 30u, 48u, 1592u, 3u, 801u, 1600u}) {
         std::vector<float> out(count);
         batched.fill(out);
         for (std::size_t i = 0; i < count; ++i) {
