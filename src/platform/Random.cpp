@@ -27,8 +27,8 @@ float Random::next() {
     return static_cast<float>(nextBits() >> 8) * kTwoToMinus24;
 }
 
-// fill() runs the sequence in 16 interleaved lanes where the processor has AVX2: lane i holds
-// state n + i and moves 16 states on at a time. Sixteen steps x -> M x + C make one step
+// fill() runs the sequence in 16 lanes where the processor has AVX2: they hold the states of 16
+// consecutive numbers, and each moves 16 states on at a time. Sixteen steps x -> M x + C make one step
 // x -> M16 x + C16 modulo 2^64, so each lane is again a multiply and an add; the lanes do not
 // wait for each other, and the numbers come out in the sequence's order.
 #if defined(__x86_64__)
@@ -106,7 +106,7 @@ IMAGEPROC_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size
         for (__m256i& lane : v)
             lane = _mm256_add_epi64(multiply(lane, m, mSwapped), c);
     }
-    // The states of the next 16 numbers, in the order of the numbers.
+    // The states of the next 16 numbers as the lanes hold them; number n's is next[kLaneOf[n]].
     alignas(32) std::uint64_t next[16];
     for (int i = 0; i < 4; ++i)
         _mm256_store_si256(reinterpret_cast<__m256i*>(next + 4 * i), v[i]);
