@@ -24,15 +24,17 @@ const char* const kUsage =
     "Options:\n"
     "  --input IN        a picture to process (GIF, BMP, JPEG, ...; at most 800 x 800)\n"
     "  --output OUT      where to save the result, with a single input\n"
-    "  --output-dir DIR  where to save the results, one BMP per input\n"
+    "  --output-dir DIR  where to save the results, one BMP per input (made if missing)\n"
     "  --save-filter FILE  write the custom filter dialog's first state (the 3 x 3 mean)\n"
     "                      as a filter file to start from\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
-    "Completion messages go to standard error, one line per command. Exit status: 0 on\n"
-    "success, 1 when a picture cannot be loaded, is too large or cannot be saved, or a filter\n"
-    "file cannot be read or used, 2 for a usage error.\n";
+    "Completion messages go to standard error, one line per command; with several inputs\n"
+    "each line starts with its input. A picture that cannot be loaded or is too large is\n"
+    "reported there too, and nothing is written for it; the other inputs still go on.\n"
+    "Exit status: 0 on success, 1 when a picture cannot be loaded, is too large or cannot\n"
+    "be saved, or a filter file cannot be read or used, 2 for a usage error.\n";
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "cli/Batch.h"
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <system_error>
 
 #include "cli/CliHost.h"
 #include "commands/Commands.h"
@@ -31,9 +33,9 @@ bool runStep(const Step& step, CliHost& host, Session& session) {
 }  // namespace
 
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
-               std::ostream& messages) {
+               std::ostream& messages, std::string_view prefix) {
     auto session = std::make_unique<Session>();
-    CliHost host(messages);
+    CliHost host(messages, prefix);
 
     host.answerNextDialog(input);
     commands::FileOpen(host, *session);
@@ -49,6 +51,27 @@ int runSession(const std::string& input, const std::string& output, const std::v
     host.answerNextDialog(output);
     commands::FileSave(host, *session);
     return host.lastMessage() == before ? 0 : 1;
+}
+
+int runBatch(const Arguments& arguments, std::ostream& messages) {
+    if (!arguments.outputDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(arguments.outputDir, error);
+        if (error) {
+            messages << "imageproc-cli: cannot make the folder " << arguments.outputDir << ": "
+                     << error.message() << '\n';
+            return 1;
+        }
+    }
+    const std::vector<std::string> outputs = outputPaths(arguments);
+    const bool several = arguments.inputs.size() > 1;
+    int status = 0;
+    for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
+        const std::string& input = arguments.inputs[i];
+        const std::string prefix = several ? input + ": " : std::string();
+        if (runSession(input, outputs[i], arguments.steps, messages, prefix) != 0) status = 1;
+    }
+    return status;
 }
 
 int saveFirstFilter(const std::string& path, std::ostream& messages) {

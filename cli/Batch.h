@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -9,11 +10,17 @@
 namespace imageproc::cli {
 
 // One headless session, as a user would run it from program start: Open Image of input, each
-// step in order, Save Image to output. Returns the exit status: 0, or 1 when the picture cannot
-// be loaded, is refused as too large, or cannot be saved, or a custom step's filter file cannot
-// be read or its numbers are refused (nothing is written then).
+// step in order, Save Image to output. Every message goes to `messages` as one line, after
+// `prefix`. Returns the exit status: 0, or 1 when the picture cannot be loaded, is refused as
+// too large, or cannot be saved, or a custom step's filter file cannot be read or its numbers are
+// refused (nothing is written then).
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
-               std::ostream& messages);
+               std::ostream& messages, std::string_view prefix = {});
+
+// A session for every input of the arguments, each from a fresh program start. With several
+// inputs each message line starts with its input's path, and the output folder is made when it
+// does not exist. Returns 0 when every session succeeded, else 1.
+int runBatch(const Arguments& arguments, std::ostream& messages);
 
 // Writes the custom filter dialog's first state as a filter file at path. Returns the exit
 // status: 0, or 1 with the reason on messages.

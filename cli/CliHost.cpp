@@ -7,8 +7,9 @@
 
 namespace imageproc {
 
-CliHost::CliHost(std::ostream& messages)
+CliHost::CliHost(std::ostream& messages, std::string_view prefix)
     : messages_(messages),
+      prefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
@@ -20,7 +21,7 @@ double CliHost::timer() {
 
 void CliHost::message(std::string_view text) {
     lastMessage_ = text;
-    messages_ << text << '\n' << std::flush;
+    messages_ << prefix_ << text << '\n' << std::flush;
 }
 
 std::string CliHost::programFolder() {
@@ -56,7 +57,7 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
 
 void CliHost::printDialogMessages(std::string_view prefix) {
     for (const std::string& text : dialogMessages_)
-        messages_ << prefix << text << '\n' << std::flush;
+        messages_ << prefix_ << prefix << text << '\n' << std::flush;
     dialogMessages_.clear();
 }
 

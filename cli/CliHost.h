@@ -15,7 +15,7 @@ namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
 // pump, and the file dialog answers with the paths given in advance. Messages go to a stream,
-// one line each.
+// one line each, after a prefix.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
@@ -23,7 +23,7 @@ namespace imageproc {
 // refused, Cancel.
 class CliHost : public Host, private CustomFilterView, private FileDialogBackend {
 public:
-    explicit CliHost(std::ostream& messages);
+    explicit CliHost(std::ostream& messages, std::string_view prefix = {});
     ~CliHost() override;
 
     // The filter file that the next showing of the custom filter dialog loads.
@@ -63,6 +63,7 @@ private:
     void printDialogMessages(std::string_view prefix);
 
     std::ostream& messages_;
+    std::string prefix_;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;

@@ -28,13 +28,5 @@ int main(int argc, char* argv[]) {
     }
 
     QCoreApplication app(argc, argv);  // for the picture format plug-ins
-    const std::vector<std::string> outputs = imageproc::cli::outputPaths(arguments);
-    int status = 0;
-    for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
-        if (imageproc::cli::runSession(arguments.inputs[i], outputs[i], arguments.steps,
-                                       std::cerr) != 0) {
-            status = 1;
-        }
-    }
-    return status;
+    return imageproc::cli::runBatch(arguments, std::cerr);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filters/Colour.h"
 #include "filters/Convolution.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -221,10 +222,11 @@ void ConvolutionRows::computeRow(const ImgMod& img, int radius, int y, int x0, i
 #endif
 }
 
-const Rgb16* RowConvolutionRule::rowPixels(int y, int first, int last) {
-    pixels_.resize(static_cast<std::size_t>(last - first + 1));
+void RowConvolutionRule::row(int y, int first, int last, std::uint32_t* line) {
+    const int pixels = last - first + 1;
+    pixels_.resize(static_cast<std::size_t>(pixels));
     rows_.computeRow(img_, radius_, y, first, last, pixels_.data());
-    return pixels_.data();
+    composeRow(pixels_.data()->c, pixels, line + first);
 }
 
 }  // namespace imageproc

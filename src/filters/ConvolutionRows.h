@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/Convolution.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -42,14 +43,16 @@ private:
     std::vector<std::int16_t> results_;  // the output channels, in store order
 };
 
-// The rule for the frame, a whole row at a time.
+// The rule for the frame, with a row form that computes a whole row at a time.
 class RowConvolutionRule {
 public:
     RowConvolutionRule(const ImgMod& img, std::int16_t radius, ConvolutionRows& rows)
         : img_(img), radius_(radius), rows_(rows) {}
 
-    // The pixels of row y from column first to last.
-    const Rgb16* rowPixels(int y, int first, int last);
+    Rgb16 operator()(int y, int x) const { return ConvolutionRule{img_, radius_}(y, x); }
+
+    // The colours of row y from column first to last, into line[first] to line[last].
+    void row(int y, int first, int last, std::uint32_t* line);
 
 private:
     const ImgMod& img_;

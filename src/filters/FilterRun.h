@@ -15,7 +15,7 @@
 
 // The filter run frame: the steps every filter command shares around its loop over the pixels.
 // Each command gives only its parameters and its pixel rule, a function object
-// Rgb16 rule(int y, int x) that the loop calls inline, or one that yields a whole row at once.
+// Rgb16 rule(int y, int x) that the loop calls inline, and optionally a row form of it.
 
 namespace imageproc {
 
@@ -44,30 +44,28 @@ inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
     return end < kMaxImageSize - 1 - inset ? end : kMaxImageSize - 1 - inset;
 }
 
-// A rule that computes a whole row in one go offers rowPixels(y, first, last): the pixels of row
-// y from column first to last, which the frame writes like any other rule's.
+// A rule that can also write a whole row: rule.row(y, first, last, line) sets line[first] to
+// line[last] to what SetPixelV would have set them to, one pixel after the other. A row form may
+// keep buffers between rows, so it is called on the rule itself, not a copy.
 template <class Rule>
-concept RowRule = requires(Rule& rule, std::int32_t n) {
-    { rule.rowPixels(n, n, n) } -> std::same_as<const Rgb16*>;
+concept RowRule = requires(Rule& rule, std::int32_t n, std::uint32_t* line) {
+    rule.row(n, n, n, line);
 };
 
-// Step 7.1 for one row: SetPixelV of the colour of every pixel the rule yields. A row rule's
-// pixels are written with the clipping to the work surface decided once for the row.
+// Writes the rule's colours for columns first to last of row y to the work surface: one
+// SetPixelV per pixel, or, for a rule with a row form and a row that lies wholly on the surface,
+// the same colours straight into its scan line.
 template <class Rule>
 void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_t last,
               Rule& rule) {
     if constexpr (RowRule<Rule>) {
-        if (last < first) return;
-        const Rgb16* row = rule.rowPixels(y, first, last);
-        const gdi::Surface& surface = dc.surface;
-        if (y < 0 || y >= surface.height || first < 0) return;
-        std::uint32_t* pixels = surface.row(y);
-        const std::int32_t inside = last < surface.width - 1 ? last : surface.width - 1;
-        for (std::int32_t x = first; x <= inside; ++x)
-            pixels[x] = gdi::toRgb32(composeColour(row[x - first]));
-    } else {
-        for (std::int32_t x = first; x <= last; ++x)
-            gdi::SetPixelV(dc, x, y, composeColour(rule(y, x)));
+        if (first <= last && dc.surface.contains(first, y) && dc.surface.contains(last, y)) {
+            rule.row(y, first, last, dc.surface.row(y));
+            return;
+        }
+    }
+    for (std::int32_t x = first; x <= last; ++x) {
+        gdi::SetPixelV(dc, x, y, composeColour(rule(y, x)));
     }
 }
 

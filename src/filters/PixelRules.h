@@ -9,7 +9,13 @@
 // The pixel rules of the fixed filters. Each maps the row y and column x of an output pixel to
 // its three channels, reading the pixel store only; the frame calls them inside its ranges, so
 // every neighbour they read lies inside the image. Channel sums and differences stay far inside
-// 16 bits (channels are 0 to 255), so they are formed in int.
+// 16 bits (Open Image stores channels from -1 to 255), so they are formed in int.
+//
+// Each rule also has a row form, row(y, first, last, line), which writes the colours of columns
+// first to last of row y to a scan line at once, exactly as composing operator()'s channels and
+// setting the pixels one by one would; the frame takes it whenever the row lies on its surface.
+// The row forms work on the store's channels as 16-bit lanes, in loops the compiler vectorises;
+// they are exact for every channel from -1 to 255.
 
 namespace imageproc {
 
@@ -30,6 +36,8 @@ struct SmoothRule {
         }
         return out;
     }
+
+    void row(std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t* line) const;
 };
 
 // The pixel pushed away from its upper-left neighbour: 1.5 S - 0.5 upper-left, ties to even,
@@ -52,11 +60,13 @@ struct SharpenRule {
                  sharpenChannel(self.c[1], upperLeft.c[1]),
                  sharpenChannel(self.c[2], upperLeft.c[2])}};
     }
+
+    void row(std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t* line) const;
 };
 
 // |S - lower-right + 128|, not limited: 256 to 383 count as 255 in the colour.
 inline std::int16_t embossChannel(std::int16_t self, std::int16_t lowerRight) {
-    const int e = self - lowerRight + 128;
+    const auto e = static_cast<std::int16_t>(self - lowerRight + 128);
     return static_cast<std::int16_t>(e < 0 ? -e : e);
 }
 
@@ -70,6 +80,8 @@ struct EmbossRule {
                  embossChannel(self.c[1], lowerRight.c[1]),
                  embossChannel(self.c[2], lowerRight.c[2])}};
     }
+
+    void row(std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t* line) const;
 };
 
 // Keeps 128..255 and inverts everything else (255 - v).
@@ -85,6 +97,8 @@ struct SolarizeRule {
         const Rgb16& v = img.PixelStore[y][x];
         return {{solarizeChannel(v.c[0]), solarizeChannel(v.c[1]), solarizeChannel(v.c[2])}};
     }
+
+    void row(std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t* line) const;
 };
 
 // A draw r in [0, 1) as an offset of -2 to 2: r x 4 - 2 rounded to nearest, ties to even, so
@@ -92,6 +106,11 @@ struct SolarizeRule {
 inline std::int16_t diffuseOffset(float r) {
     return numbers::toInt16(r * 4.0 - 2);
 }
+
+// Diffuse's row form in its first step: for each of `pixels` pixels, from its two draws (row
+// offset, then column offset, pixel after pixel), the distance in bytes from the pixel's own
+// store record to the one the offsets pick.
+void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance);
 
 // The colour of a store pixel picked at random within two rows and two columns; two draws per
 // pixel, the row offset first.
@@ -104,6 +123,8 @@ struct DiffuseRule {
         const std::int16_t dx = diffuseOffset(random.next());
         return img.PixelStore[y + dy][x + dx];
     }
+
+    void row(std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t* line) const;
 };
 
 }  // namespace imageproc

@@ -1,3 +1,5 @@
+#include "filters/Pixelize.h"
+
 #include <cstdint>
 
 #include "filters/Colour.h"
@@ -11,42 +13,82 @@ namespace imageproc {
 
 namespace {
 
-// The store's channels at (column, row). A disc centre may fall up to two pixels beyond the
-// image; beyond the store's last position there is no record, and the disc takes black, the
-// colour of a position no picture reached.
-Rgb16 storedAt(const ImgMod& img, std::int32_t column, std::int32_t row) {
-    if (column < 0 || row < 0 || column >= kStoreSize || row >= kStoreSize) return {{0, 0, 0}};
-    return img.PixelStore[row][column];
+// A disc from three draws, in this order: centre x, centre y, radius. Each centre is formed in
+// double precision, where u x size + 2 is exact, and then stored as a single.
+Disc placeDisc(const ImgMod& img, float u1, float u2, float u3) {
+    Disc disc;
+    disc.centreX = static_cast<float>(u1 * static_cast<double>(img.ImageWidth) + 2);
+    disc.centreY = static_cast<float>(u2 * static_cast<double>(img.ImageHeight) + 2);
+    disc.radius = static_cast<float>(numbers::floorToInt32(u3 * 3.0) + 2);
+    return disc;
+}
+
+// The store's record under the disc's centre, its column and row rounded to nearest. A centre
+// may fall up to two pixels beyond the image; beyond the store's last position there is no
+// record (null), and the disc takes black, the colour of a position no picture reached.
+const Rgb16* recordUnder(const ImgMod& img, const Disc& disc) {
+    const std::int32_t column = numbers::toInt32(disc.centreX);
+    const std::int32_t row = numbers::toInt32(disc.centreY);
+    if (column < 0 || row < 0 || column >= kStoreSize || row >= kStoreSize) return nullptr;
+    return &img.PixelStore[row][column];
+}
+
+// Asks for the picture's lines under a disc some discs ahead of the one being painted, so that
+// painting seldom waits for memory: one address per row, at the centre column.
+constexpr std::size_t kLookAhead = 8;
+
+void prefetchLines(const gdi::Surface& surface, const Disc& disc) {
+    const int column = static_cast<int>(disc.centreX);
+    const int top = static_cast<int>(disc.centreY - disc.radius);
+    for (int y = top; y <= top + 2 * static_cast<int>(disc.radius) + 1; ++y) {
+        if (surface.contains(column, y)) __builtin_prefetch(surface.row(y) + column, 1);
+    }
 }
 
 }  // namespace
+
+// The row's discs are all placed before any colour is looked up: the records lie anywhere in
+// the store, mostly outside the caches, and are asked for all at once.
+std::vector<Disc> discRow(const ImgMod& img, Random& random) {
+    const std::int32_t discsPerRow = numbers::toInt32(img.ImageWidth / 3.0);
+    std::vector<Disc> discs;
+    if (discsPerRow <= 0) return discs;
+    std::vector<float> draws(3 * static_cast<std::size_t>(discsPerRow));
+    random.fill(draws);
+    discs.reserve(static_cast<std::size_t>(discsPerRow));
+    for (std::size_t i = 0; i < draws.size(); i += 3) {
+        discs.push_back(placeDisc(img, draws[i], draws[i + 1], draws[i + 2]));
+        if (const Rgb16* record = recordUnder(img, discs.back())) __builtin_prefetch(record);
+    }
+    for (Disc& disc : discs) {
+        const Rgb16* record = recordUnder(img, disc);
+        disc.colour = record ? composeColour(*record) : 0;
+    }
+    return discs;
+}
+
+void paintDiscs(PersistentImage& picture, const ImgMod& img, Random& random,
+                const std::function<void()>& rowDone) {
+    picture.FillStyle = PersistentImage::kFillSolid;
+    const std::int32_t discRows = numbers::toInt32(img.ImageHeight / 3.0);
+    for (std::int32_t row = 1; row <= discRows; ++row) {
+        const std::vector<Disc> discs = discRow(img, random);
+        const gdi::Surface surface = picture.dc().surface;
+        for (std::size_t i = 0; i < discs.size(); ++i) {
+            if (i + kLookAhead < discs.size()) prefetchLines(surface, discs[i + kLookAhead]);
+            const Disc& disc = discs[i];
+            picture.FillColor = disc.colour;
+            picture.Circle(disc.centreX, disc.centreY, disc.radius, disc.colour);
+        }
+        rowDone();
+    }
+}
 
 // Paints about one disc per 3 x 3 pixels straight onto the picture, at random places, each in
 // the stored colour under its centre. No progress window, no work surface, no event pump.
 void Pixelize(RunEnvironment& env, const ImgMod& img, Random& random) {
     const double start = env.timer();
-    PersistentImage& picture = env.picture();
-    picture.FillStyle = PersistentImage::kFillSolid;
-
-    const std::int32_t discRows = numbers::toInt32(img.ImageHeight / 3.0);
-    for (std::int32_t row = 1; row <= discRows; ++row) {
-        const std::int32_t discsPerRow = numbers::toInt32(img.ImageWidth / 3.0);
-        for (std::int32_t disc = 1; disc <= discsPerRow; ++disc) {
-            const float u1 = random.next();
-            const float u2 = random.next();
-            const float u3 = random.next();
-            const auto centreX = static_cast<float>(u1 * static_cast<double>(img.ImageWidth) + 2);
-            const auto centreY = static_cast<float>(u2 * static_cast<double>(img.ImageHeight) + 2);
-            const float radius = static_cast<float>(numbers::floorToInt32(u3 * 3.0) + 2);
-            const Rgb16 channels =
-                storedAt(img, numbers::toInt32(centreX), numbers::toInt32(centreY));
-            const gdi::COLORREF colour = composeColour(channels);
-            picture.FillColor = colour;
-            picture.Circle(centreX, centreY, radius, colour);
-        }
-        env.refreshPicture();
-    }
-
+    paintDiscs(env.picture(), img, random, [&env] { env.refreshPicture(); });
     const double end = env.timer();
     env.message(completionMessage(end - start));
 }

@@ -98,16 +98,19 @@ std::string bitmapFileBytes(const QImage& source) {
     putLe(out, 3780, 4);
     putLe(out, 0, 4);
     putLe(out, 0, 4);
-    for (int y = image.height() - 1; y >= 0; --y) {
+    // The rows, bottom-up, each padded to four bytes, written in place: appending them byte by
+    // byte took most of a save's time.
+    out.resize(kHeaderBytes + pixelBytes, '\0');
+    auto* row = reinterpret_cast<unsigned char*>(out.data()) + kHeaderBytes;
+    for (int y = image.height() - 1; y >= 0; --y, row += rowBytes) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        const std::size_t start = out.size();
-        for (int x = 0; x < image.width(); ++x) {
+        unsigned char* pixel = row;
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
             const std::uint32_t p = line[x];
-            out.push_back(static_cast<char>(p & 0xFF));          // blue
-            out.push_back(static_cast<char>((p >> 8) & 0xFF));   // green
-            out.push_back(static_cast<char>((p >> 16) & 0xFF));  // red
+            pixel[0] = static_cast<unsigned char>(p & 0xFF);          // blue
+            pixel[1] = static_cast<unsigned char>((p >> 8) & 0xFF);   // green
+            pixel[2] = static_cast<unsigned char>((p >> 16) & 0xFF);  // red
         }
-        out.append(rowBytes - (out.size() - start), '\0');
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace imageproc {
 
@@ -24,6 +25,10 @@ public:
     // A draw from 32 random bits: their top 24 bits times 2^-24. All 32 bits set give the
     // largest draw, 1 - 2^-24.
     static float toUnit(std::uint32_t bits);
+
+    // The next out.size() numbers of the sequence, exactly as that many calls of next() would
+    // give them, computed several at a time.
+    void fill(std::span<float> out);
 
     // How many numbers have been drawn since the start.
     std::uint64_t drawn() const { return drawn_; }

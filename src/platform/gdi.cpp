@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imageproc::gdi {
 
 namespace {
@@ -65,6 +69,17 @@ void DeleteObject(Bitmap& bitmap) {
 
 namespace {
 
+// floor and ceil of a v within the int range, without a branch: the truncation, moved by one
+// where it went the wrong way. The spans below are computed for every row of every disc.
+inline int floorOf(double v) {
+    const int t = static_cast<int>(v);
+    return t - (v < static_cast<double>(t));
+}
+inline int ceilOf(double v) {
+    const int t = static_cast<int>(v);
+    return t + (v > static_cast<double>(t));
+}
+
 // Calls paint(y, left, right) for every row of the pixels within reach of (cx, cy).
 template <class Paint>
 void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint paint) {
@@ -74,18 +89,41 @@ void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint pai
     }
     // Clamp in real arithmetic first, so a centre far off the surface converts safely.
     const auto clampTo = [](double v, int limit) {
-        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit)));
+        return std::min(std::max(v, -1.0), static_cast<double>(limit));
     };
     const double reach2 = reach * reach;
-    const int top = std::max(0, clampTo(std::ceil(cy - reach), s.height));
-    const int bottom = std::min(s.height - 1, clampTo(std::floor(cy + reach), s.height));
+    const int top = std::max(0, ceilOf(clampTo(cy - reach, s.height)));
+    const int bottom = std::min(s.height - 1, floorOf(clampTo(cy + reach, s.height)));
     for (int y = top; y <= bottom; ++y) {
         const double dy = y - cy;
         const double half = std::sqrt(std::max(0.0, reach2 - dy * dy));
-        const int left = std::max(0, clampTo(std::ceil(cx - half), s.width));
-        const int right = std::min(s.width - 1, clampTo(std::floor(cx + half), s.width));
+        const int left = std::max(0, ceilOf(clampTo(cx - half, s.width)));
+        const int right = std::min(s.width - 1, floorOf(clampTo(cx + half, s.width)));
         if (left <= right) paint(y, left, right);
     }
+}
+
+// Sets line[left..right] to pixel. A span of 4 to 12 pixels, as small discs have, takes three
+// overlapping stores of four, and a shorter one three single stores, so that no branch hangs
+// on its exact length.
+inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pixel) {
+    const int n = right - left + 1;
+#if defined(__SSE2__)
+    if (n >= 4 && n <= 12) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + left), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + left + (n - 4) / 2), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + right - 3), four);
+        return;
+    }
+#endif
+    if (n <= 3) {
+        line[left] = pixel;
+        line[(left + right) / 2] = pixel;
+        line[right] = pixel;
+        return;
+    }
+    std::fill(line + left, line + right + 1, pixel);
 }
 
 }  // namespace
@@ -93,8 +131,7 @@ void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint pai
 void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
     const std::uint32_t pixel = toRgb32(colour);
     forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
-        std::uint32_t* line = dc.surface.row(y);
-        std::fill(line + left, line + right + 1, pixel);
+        fillSpan(dc.surface.row(y), left, right, pixel);
     });
 }
 

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // Every conversion between reals, integers and text in the program. Nothing else rounds.
 //
@@ -47,6 +50,33 @@ inline std::int16_t toInt16(double v) {
     if (v != v) return 0;
     return static_cast<std::int16_t>(detail::nearestInRange(v));
 }
+
+// Integer forms of two real divisions, for loops over 16-bit channel lanes that the compiler
+// turns into vector code. Each equals the real division rounded by toInt16 over the range given.
+
+// s / 9 to the nearest integer, for s from -13 to 32754. 9 is odd, so s / 9 is never a tie and
+// the nearest integer is floor((s + 4) / 9) = floor((s + 13) / 9) - 1. 7282 / 65536 exceeds 1 / 9
+// by only 1 / 294912, so floor(n x 7282 / 65536) = floor(n / 9) for every n from 0 to 32767: a
+// single unsigned multiply-high.
+inline std::int16_t nearestNinth(std::int16_t s) {
+    const auto n = static_cast<std::uint16_t>(s + 13);
+    return static_cast<std::int16_t>(((static_cast<std::uint32_t>(n) * 7282u) >> 16) - 1);
+}
+
+// t / 2 to the nearest integer, ties to even, for every 16-bit t: the floor of the half, moved up
+// by one when t is odd and that floor is odd.
+inline std::int16_t halfToEven(std::int16_t t) {
+    const auto floorHalf = static_cast<std::int16_t>(t >> 1);
+    return static_cast<std::int16_t>(floorHalf + (t & floorHalf & 1));
+}
+
+#if defined(__x86_64__)
+// Eight single-precision reals to the nearest integers, ties to even, for code compiled for
+// AVX2; the processor's conversion in the default rounding mode, nothing saturates.
+__attribute__((target("avx2"))) inline __m256i nearestInRange(__m256 v) {
+    return _mm256_cvtps_epi32(v);
+}
+#endif
 
 // Real to the nearest single-precision value (the default rounding of a double to a float).
 // Values beyond the single-precision range become infinities; callers that store weights

@@ -34,6 +34,7 @@ void RecordingHost::pumpEvents() {
 }
 
 double RecordingHost::timer() {
+    if (onTimer) onTimer(++readings_);
     if (!timerReadings.empty()) {
         lastReading_ = timerReadings.front();
         timerReadings.pop_front();

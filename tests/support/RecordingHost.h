@@ -61,6 +61,9 @@ public:
     // The custom filter dialog if it exists now, without creating it.
     CustomFilterDialog* existingCustomFilterDialog() { return customDialog_.get(); }
 
+    // Runs as the timer is read, with the number of the reading (from 1), before it answers.
+    std::function<void(int reading)> onTimer;
+
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override;
     void showProgress(std::string_view caption) override;
@@ -93,6 +96,8 @@ private:
     CommonDialog dialog_{*this};
     double lastReading_ = 0.0;
     std::unique_ptr<CustomFilterDialog> customDialog_;
+
+    int readings_ = 0;
 };
 
 }  // namespace imageproc::testing

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Measures imageproc and two peers side by side on one 800 x 800 picture and prints the ratios
+# against the goals:
+#   run/smooth, run/sharpen, run/emboss, run/solarize    <= 1.0 x OpenCV cv2.blur 3 x 3, one thread
+#   imageproc-cli ... smooth, whole process              <= 0.3 x ImageMagick's 3 x 3 convolution,
+#                                                           MAGICK_THREAD_LIMIT=1, whole process
+#   imageproc-cli peak memory on that picture            <= 60 MB
+#   run/pixelize                                         <= 20 ms
+#   run/diffuse                                          <= 2 x run/smooth
+# The peers are measuring tools only: ImageMagick (Debian package imagemagick) and OpenCV
+# (python3-opencv, through the system's /usr/bin/python3); they are installed when missing, and
+# so is GNU time (package time), which measures the peak memory.
+#
+# Usage: bench/compare-peers.sh [BUILD_DIR]   (default build/release, built when needed)
+# Environment: REPETITIONS (default 10) for every measurement.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build/release}
+python=/usr/bin/python3
+
+missing=()
+command -v convert >/dev/null || missing+=(imagemagick)
+[[ -x /usr/bin/time ]] || missing+=(time)
+"$python" -c 'import cv2' 2>/dev/null || missing+=(python3-opencv)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing the peers: ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [[ $build_dir == build/release ]]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j 8 --target imageproc-bench imageproc-cli >/dev/null
+fi
+
+exec "$python" - "$build_dir" "${REPETITIONS:-10}" <<'PYTHON'
+import json, os, statistics, subprocess, sys, tempfile, time
+
+import cv2
+import numpy as np
+
+build, repetitions = sys.argv[1], int(sys.argv[2])
+bench = os.path.join(build, "bench", "imageproc-bench")
+cli = os.path.join(build, "cli", "imageproc-cli")
+work = tempfile.mkdtemp(prefix="imageproc-peers-")
+
+# The picture: smooth gradients under a fine texture, 24-bit BMP, the same for everyone.
+rng = np.random.default_rng(2024)
+y, x = np.mgrid[0:800, 0:800]
+base = np.stack([x * 255 / 799, y * 255 / 799, (x + y) * 255 / 1598], axis=-1)
+picture = np.clip(base + rng.normal(0, 24, base.shape), 0, 255).astype(np.uint8)
+picture_path = os.path.join(work, "picture.bmp")
+cv2.imwrite(picture_path, picture)
+
+# Ours: one whole headless run of each command, median of the repetitions' means.
+runs = ["smooth", "sharpen", "emboss", "solarize", "diffuse", "pixelize"]
+report = subprocess.run(
+    [bench, "--benchmark_filter=^run/", f"--benchmark_repetitions={repetitions}",
+     "--benchmark_min_time=0.2", "--benchmark_format=json"],
+    env=dict(os.environ, IMAGEPROC_BENCH_PICTURE=picture_path),
+    check=True, capture_output=True, text=True).stdout
+ours = {}
+for b in json.loads(report)["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[b["time_unit"]]
+        ours[b["run_name"].split("/")[1]] = b["real_time"] * scale
+
+# OpenCV's 3 x 3 box blur on one thread, timed the same way: median of the repetitions' means.
+cv2.setNumThreads(1)
+loaded = cv2.imread(picture_path, cv2.IMREAD_COLOR)
+cv2.blur(loaded, (3, 3))
+means = []
+for _ in range(repetitions):
+    calls, start = 0, time.perf_counter()
+    while time.perf_counter() - start < 0.2:
+        cv2.blur(loaded, (3, 3))
+        calls += 1
+    means.append((time.perf_counter() - start) / calls)
+blur = statistics.median(means)
+
+# Whole processes, interleaved: the wall time of each, and the peak resident memory of ours
+# through GNU time (a child of this Python would inherit its size until it runs the program).
+def elapsed(command, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+def peak_memory(command):
+    report = os.path.join(work, "memory")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        return int(f.read().split()[-1]) * 1024
+
+ours_out = os.path.join(work, "ours.bmp")
+magick_out = os.path.join(work, "magick.bmp")
+ours_cmd = [cli, "--input", picture_path, "--output", ours_out, "smooth"]
+magick_cmd = ["convert", picture_path, "-define", "convolve:scale=!", "-morphology", "Convolve",
+              "3x3:1,1,1,1,1,1,1,1,1", magick_out]
+magick_env = dict(os.environ, MAGICK_THREAD_LIMIT="1")
+elapsed(ours_cmd), elapsed(magick_cmd, magick_env)  # warm the caches
+cli_times, magick_times, start_times = [], [], []
+for _ in range(repetitions):
+    cli_times.append(elapsed(ours_cmd))
+    magick_times.append(elapsed(magick_cmd, magick_env))
+    start_times.append(elapsed([cli, "--version"]))  # loading the program and Qt, nothing else
+cli_time, magick_time = statistics.median(cli_times), statistics.median(magick_times)
+start_time = statistics.median(start_times)
+peak = max(peak_memory(ours_cmd) for _ in range(3))
+
+ms = lambda seconds: f"{seconds * 1e3:8.3f} ms"
+rows = []
+for name in ["smooth", "sharpen", "emboss", "solarize"]:
+    rows.append((f"run/{name}", ms(ours[name]), f"cv2.blur 3x3 {ms(blur)}", ours[name] / blur, 1.0))
+rows.append(("cli smooth, process", ms(cli_time), f"convert 3x3  {ms(magick_time)}",
+             cli_time / magick_time, 0.3))
+rows.append(("  start only, --version", ms(start_time), f"convert 3x3  {ms(magick_time)}",
+             start_time / magick_time, None))
+rows.append(("cli peak memory", f"{peak / 2**20:8.1f} MB", "limit           60.0 MB",
+             peak / (60 * 2**20), 1.0))
+rows.append(("run/pixelize", ms(ours["pixelize"]), "limit        20.000 ms",
+             ours["pixelize"] / 20e-3, 1.0))
+rows.append(("run/diffuse", ms(ours["diffuse"]), f"2 x run/smooth {ms(2 * ours['smooth'])}",
+             ours["diffuse"] / ours["smooth"], 2.0))
+
+print(f"picture 800 x 800, {repetitions} repetitions, medians; ours from {build}")
+print(f"{'measure':26} {'ours':>12}   {'against':28} {'ratio':>7}  goal")
+failed = 0
+for name, value, against, ratio, goal in rows:
+    if goal is None:
+        print(f"{name:26} {value:>12}   {against:28} {ratio:7.3f}")
+        continue
+    ok = ratio <= goal
+    failed += not ok
+    print(f"{name:26} {value:>12}   {against:28} {ratio:7.3f}  <= {goal:<4} {'ok' if ok else 'MISSED'}")
+print("diffuse ratio is run/diffuse / run/smooth; memory and pixelize ratios are of the limits")
+sys.exit(1 if failed else 0)
+PYTHON

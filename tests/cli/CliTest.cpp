@@ -1,0 +1,284 @@
+// imageproc-cli as a user runs it: the built program in a child process, its exit status, its
+// standard output and error, the files it writes, and the pixels of those files against the
+// same session of the desktop program's commands through the recording host.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/Commands.h"
+#include "platform/PictureFile.h"
+#include "support/Program.h"
+
+namespace imageproc::testing {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result runCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
+    Result result;
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
+    result.status = cli.exitCode();
+    result.out = cli.readAllStandardOutput().toStdString();
+    result.err = cli.readAllStandardError().toStdString();
+    return result;
+}
+
+QStringList toArguments(const std::vector<std::string>& words) {
+    QStringList list;
+    for (const std::string& word : words)
+        list << QString::fromStdString(word);
+    return list;
+}
+
+// The picture a session of the desktop program's commands leaves, from program start: Open
+// Image of the file, then each command as chosen from the menu.
+QImage desktopSession(const std::string& file, const std::vector<std::string>& commandNames) {
+    Program program;
+    program.host.dialogAnswers.push_back(file);
+    commands::FileOpen(program.host, *program.session);
+    for (const std::string& name : commandNames) {
+        for (const auto& command : commands::filterCommands()) {
+            if (command.name == name) command.run(program.host, *program.session);
+        }
+    }
+    return program.picture().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage loaded(const std::string& path) {
+    return LoadPicture(path).image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        result.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return result;
+}
+
+bool isCompletionMessage(const std::string& line) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^Processing completed in \\d*\\.\\d{3}$"));
+    return pattern.match(QString::fromStdString(line)).hasMatch();
+}
+
+class Cli : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) {
+        return folder.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    std::string picture(const QImage& image, const std::string& name) {
+        const std::string file = path(name);
+        image.save(QString::fromStdString(file));
+        return file;
+    }
+
+    QTemporaryDir folder;
+};
+
+// --help and --version answer on standard output with status 0.
+TEST_F(Cli, HelpAndVersion) {
+    const Result help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(
+        help.out.starts_with("Usage: imageproc-cli --input IN --output OUT [COMMAND ...]\n"));
+    EXPECT_EQ(help.err, "");
+
+    const Result version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^imageproc-cli \\d+\\.\\d+\\.\\d+\\n$"))
+                    .match(QString::fromStdString(version.out))
+                    .hasMatch())
+        << version.out;
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* complaint;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
+
+// A usage error: status 2, what is wrong and the usage text on standard error, nothing written.
+TEST_P(CliUsage, StatusTwoWithTheUsageText) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments) {
+        if (argument == "OUT") argument = path("out.bmp");
+    }
+    const Result result = runCli(toArguments(arguments));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(GetParam().complaint), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Usage: imageproc-cli"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out.bmp"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliUsage,
+    ::testing::Values(UsageCase{"nothing", {}, "--input is missing"},
+                      UsageCase{"no output", {"--input", "in.bmp"}, "--output is missing"},
+                      UsageCase{"unknown command",
+                                {"--input", "in.bmp", "--output", "OUT", "blur"},
+                                "unknown command blur"},
+                      UsageCase{"unknown option",
+                                {"--input", "in.bmp", "--output", "OUT", "--fast"},
+                                "unknown option --fast"},
+                      UsageCase{
+                          "value missing", {"--output", "OUT", "--input"}, "--input needs a value"},
+                      UsageCase{"two inputs, one output",
+                                {"--input", "a.bmp", "--input", "b.bmp", "--output", "OUT"},
+                                "several inputs need --output-dir"},
+                      UsageCase{"both outputs",
+                                {"--input", "a.bmp", "--output", "OUT", "--output-dir", "d"},
+                                "not both"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (c == ' ' || c == ',') c = '_';
+        }
+        return name;
+    });
+
+// A picture that cannot be loaded, or is too large: status 1, the desktop program's message on
+// standard error, and OUT not written (an OUT that was there stays as it was).
+TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
+    const std::string notAPicture = path("notes.bmp");
+    QFile file(QString::fromStdString(notAPicture));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const struct {
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {path("missing.bmp"), LoadPicture(path("missing.bmp")).error},
+        {notAPicture, LoadPicture(notAPicture).error},
+        {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge)},
+        {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge)},
+    };
+    const std::string out = path("out.bmp");
+    QFile existing(QString::fromStdString(out));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier");
+    existing.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ASSERT_FALSE(c.message.empty());
+        const Result result =
+            runCli({QString::fromStdString("--input"), QString::fromStdString(c.input), "--output",
+                    QString::fromStdString(out), "smooth"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_EQ(result.out, "");
+        QFile after(QString::fromStdString(out));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll().toStdString(), "earlier");
+    }
+}
+
+class CliSession : public Cli, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// Every command, alone and in a chain, gives the pixels the desktop program's commands give in
+// the same session from program start, saved as a 24-bit uncompressed bitmap; one completion
+// message per command on standard error. With no command OUT is the picture as loaded.
+TEST_P(CliSession, SamePixelsAsTheDesktopProgram) {
+    const std::string input = picture(patternPicture(57, 43), "in.png");
+    const std::string out = path("out.bmp");
+    std::vector<std::string> arguments{"--input", input, "--output", out};
+    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+    const Result result = runCli(toArguments(arguments));
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::vector<std::string> messages = lines(result.err);
+    EXPECT_EQ(messages.size(), GetParam().size()) << result.err;
+    for (const std::string& line : messages)
+        EXPECT_TRUE(isCompletionMessage(line)) << line;
+
+    const QImage written = loaded(out);
+    EXPECT_EQ(firstDifference(written, desktopSession(input, GetParam())), "");
+    if (GetParam().empty()) {
+        EXPECT_EQ(firstDifference(written, loaded(input)), "");
+    }
+
+    QFile file(QString::fromStdString(out));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(54);
+    ASSERT_EQ(header.size(), 54);
+    EXPECT_EQ(header.left(2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(header[28]) | static_cast<unsigned char>(header[29]) << 8,
+              24);                                      // bits per pixel
+    EXPECT_EQ(header.mid(30, 4), QByteArray(4, '\0'));  // no compression
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliSession,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"smooth"},
+                      std::vector<std::string>{"sharpen"}, std::vector<std::string>{"emboss"},
+                      std::vector<std::string>{"diffuse"}, std::vector<std::string>{"pixelize"},
+                      std::vector<std::string>{"solarize"},
+                      std::vector<std::string>{"diffuse", "pixelize", "smooth", "pixelize"}),
+    [](const auto& info) {
+        std::string name = info.param.empty() ? "none" : "";
+        for (const std::string& command : info.param)
+            name += (name.empty() ? "" : "_") + command;
+        return name;
+    });
+
+// Several inputs into a folder that does not exist yet: each one a fresh session, saved as
+// NAME.bmp; one that cannot be opened is reported with its name and skipped, and the status is 1.
+TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
+    const std::string first = picture(patternPicture(30, 20, 1), "first.png");
+    const std::string refused = picture(patternPicture(900, 5, 2), "refused.png");
+    const std::string second = picture(patternPicture(25, 35, 3), "second.jpg");
+    const std::string outFolder = path("results/diffused");
+    const Result result =
+        runCli(toArguments({"--input", first, "--input", refused, "--input", second, "--output-dir",
+                            outFolder, "diffuse", "emboss"}));
+
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> messages = lines(result.err);
+    ASSERT_EQ(messages.size(), 5u) << result.err;
+    EXPECT_EQ(messages[2], refused + ": " + std::string(commands::kTooLarge));
+    for (int i : {0, 1, 3, 4}) {
+        const std::string prefix = (i < 2 ? first : second) + ": ";
+        ASSERT_TRUE(messages[i].starts_with(prefix)) << messages[i];
+        EXPECT_TRUE(isCompletionMessage(messages[i].substr(prefix.size()))) << messages[i];
+    }
+    const QDir out(QString::fromStdString(outFolder));
+    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"first.bmp", "second.bmp"}));
+    EXPECT_EQ(firstDifference(loaded(outFolder + "/first.bmp"),
+                              desktopSession(first, {"diffuse", "emboss"})),
+              "");
+    EXPECT_EQ(firstDifference(loaded(outFolder + "/second.bmp"),
+                              desktopSession(second, {"diffuse", "emboss"})),
+              "");
+}
+
+}  // namespace
+}  // namespace imageproc::testing
