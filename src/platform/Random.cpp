@@ -32,8 +32,8 @@ float Random::next() {
 }
 
 // fill() runs the sequence in 16 lanes where the processor has AVX2: they hold the states of 16
-// consecutive numbers, and each moves 16 states on at a time. Sixteen steps x -> M x + C make one step
-// x -> M16 x + C16 modulo 2^64, so each lane is again a multiply and an add; the lanes do not
+// consecutive numbers, and each moves 16 states on at a time. Sixteen steps x -> M x + C make one
+// step x -> M16 x + C16 modulo 2^64, so each lane is again a multiply and an add; the lanes do not
 // wait for each other, and the numbers come out in the sequence's order.
 #if defined(__x86_64__)
 
