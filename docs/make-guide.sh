@@ -5,23 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-cli="$build/cli/imageproc-cli"
-app="$build/app/imageproc"
-out=docs/guide
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-convert docs/sample.jpg "$out/original.png"
-for filter in smooth sharpen emboss diffuse pixelize solarize; do
-  "$cli" --input docs/sample.jpg --output "$work/$filter.bmp" "$filter" 2>/dev/null
-  convert "$work/$filter.bmp" "$out/$filter.png"
-done
-for filter in edges soft5x5; do
-  "$cli" --input docs/sample.jpg --output "$work/$filter.bmp" "custom=$out/$filter.flr" 2>/dev/null
-  convert "$work/$filter.bmp" "$out/custom-$filter.png"
-done
-
+docs/filter-pictures.sh "$build/cli/imageproc-cli" docs/guide
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" docs/screenshots.sh "$app"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" docs/screenshots.sh "$build/app/imageproc"
 fi
-docs/screenshots.sh "$app"
+docs/screenshots.sh "$build/app/imageproc"

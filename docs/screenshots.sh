@@ -22,10 +22,10 @@ type_to "$dialog" "$PWD/docs/sample.jpg"
 keys_to "$dialog" Return
 wait_window '^sample\.jpg' >/dev/null
 sleep 0.5
-import -window "$main" docs/screenshot.png
+import -window "$main" -strip -define png:exclude-chunks=date,time docs/screenshot.png
 
 choose Right Down Down Down Down Down Down
 custom=$(wait_window '^Custom Filter$')
 click_at "$custom" 200 $((100 + $(menu_bar_height "$custom" 202)))   # "5 X 5"
 sleep 0.5
-import -window "$custom" docs/guide/custom-dialog.png
+import -window "$custom" -strip -define png:exclude-chunks=date,time docs/guide/custom-dialog.png
