@@ -29,16 +29,7 @@ done
 QT_QPA_PLATFORM=xcb "$build/app/imageproc" >/dev/null 2>&1 &
 pid=$!
 main=$(wait_window '^Image Processing$')
-choose() {
-  click_at "$main" 15 9
-  sleep 0.3
-  xdotool key --delay 60 "$@" Return
-}
-choose Down
-dialog=$(wait_window '^Open$')
-type_to "$dialog" "$work/p800.jpg"
-keys_to "$dialog" Return
-main=$(wait_window '^p800\.jpg')
+open_picture "$work/p800.jpg"
 desktop=()
 for _ in $(seq "$runs"); do
   choose Right

@@ -10,17 +10,8 @@ QT_QPA_PLATFORM=xcb "$app" >/dev/null 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 main=$(wait_window '^Image Processing$')
-choose() {
-  click_at "$main" 15 9
-  sleep 0.3
-  xdotool key --delay 60 "$@" Return
-}
 
-choose Down
-dialog=$(wait_window '^Open$')
-type_to "$dialog" "$PWD/docs/sample.jpg"
-keys_to "$dialog" Return
-wait_window '^sample\.jpg' >/dev/null
+open_picture "$PWD/docs/sample.jpg"
 sleep 0.5
 import -window "$main" -strip -define png:exclude-chunks=date,time docs/screenshot.png
 

@@ -26,22 +26,13 @@ cp "$picture" "$work/"
 name=$(basename "$picture")
 saved="$work/saved.bmp"
 
-# Opens a menu of the main window and runs the item reached with the given keys.
-choose() {
-  click_at "$main" 15 9
-  sleep 0.3
-  xdotool key --delay 60 "$@" Return
-}
 
 QT_QPA_PLATFORM=xcb "$app" >"$logdir/e2e-app.log" 2>&1 &
 app_pid=$!
 main=$(wait_window '^Image Processing$')
 
-# File > Open Image, and the real Open dialog.
-choose Down
-dialog=$(wait_window '^Open$')
-type_to "$dialog" "$work/$name"
-keys_to "$dialog" Return
+# File > Open Image, and the real Open dialog; the caption names the file and its size.
+open_picture "$work/$name"
 size=$(identify -format '%w, %h' "$picture")
 wait_window "^${name//./\\.}    \\(${size}\\)\$" >/dev/null
 

@@ -68,3 +68,23 @@ message_text() {
   done
   printf '%s' "$text"
 }
+
+# Opens a menu of the main window (the one whose id is in $main) and runs the item reached with
+# the keys: "Down" is the first item of File, "Right" the first of Process Image.
+choose() {
+  click_at "$main" 15 9
+  sleep 0.3
+  xdotool key --delay 60 "$@" Return
+}
+
+# File > Open Image of a picture, through the real Open dialog; waits for the caption that
+# names it.
+open_picture() {
+  local path=$1 dialog name
+  choose Down
+  dialog=$(wait_window '^Open$')
+  type_to "$dialog" "$path"
+  keys_to "$dialog" Return
+  name=$(basename "$path")
+  wait_window "^${name//./\\.}    \\(" >/dev/null
+}
