@@ -18,6 +18,14 @@ void DoEvents() {
     QCoreApplication::processEvents();
 }
 
+void PacedEventPump::run() {
+    constexpr double kInterval = 0.001;  // seconds
+    const double now = Timer();
+    if (lastPass_ >= 0.0 && now - lastPass_ < kInterval) return;
+    DoEvents();
+    lastPass_ = Timer();
+}
+
 std::string programFolder() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
     std::error_code error;

@@ -133,7 +133,7 @@ void Form1::hideProgress() {
 }
 
 void Form1::pumpEvents() {
-    runtime::DoEvents();
+    pump_.run();
 }
 
 double Form1::timer() {
