@@ -7,6 +7,10 @@
 #   imageproc-cli peak memory on that picture            <= 60 MB
 #   run/pixelize                                         <= 20 ms
 #   run/diffuse                                          <= 2 x run/smooth
+#   run/custom3x3 (the dialog's first state)             <= 6 ms
+#   run/custom5x5 (a 5 x 5 Gaussian, non-integer)        <= 15 ms
+# and, for comparison only, imageproc-cli's custom filter against ImageMagick's
+# -morphology Convolve with the same kernels, whole processes on one thread.
 # The peers are measuring tools only: ImageMagick (Debian package imagemagick) and OpenCV
 # (python3-opencv, through the system's /usr/bin/python3); they are installed when missing, and
 # so is GNU time (package time), which measures the peak memory.
@@ -111,6 +115,32 @@ cli_time, magick_time = statistics.median(cli_times), statistics.median(magick_t
 start_time = statistics.median(start_times)
 peak = max(peak_memory(ours_cmd) for _ in range(3))
 
+# The custom filter beside ImageMagick's convolution with the same kernel: the dialog's first
+# state (the 3 x 3 mean) and a 5 x 5 Gaussian of non-integer weights, written as filter files.
+def filter_file(path, size, weights):
+    fields = [str(size), "1", "0"] + [f"{w:.6f}" if w else "" for w in weights]
+    with open(path, "w", newline="") as f:
+        f.writelines(f'"{field}"\r\n' for field in fields)
+
+mean3 = [1 / 9 if 1 <= r <= 3 and 1 <= c <= 3 else 0 for r in range(5) for c in range(5)]
+gauss5 = [float(np.exp(-((r - 2) ** 2 + (c - 2) ** 2) / 2) / (2 * np.pi))
+          for r in range(5) for c in range(5)]
+customs = []
+for label, size, weights, kernel in [
+        ("3x3 mean", 3, mean3, [w for w in mean3 if w]),
+        ("5x5 gauss", 5, gauss5, gauss5)]:
+    flr = os.path.join(work, f"{size}.flr")
+    filter_file(flr, size, weights)
+    if size == 3:  # the dialog's own first state, divisor 9
+        subprocess.run([cli, "--save-filter", flr], check=True)
+    ours_custom = [cli, "--input", picture_path, "--output", ours_out, f"custom={flr}"]
+    magick_custom = ["convert", picture_path, "-morphology", "Convolve",
+                     f"{size}x{size}:" + ",".join(f"{w:.6f}" for w in kernel), magick_out]
+    elapsed(ours_custom), elapsed(magick_custom, magick_env)
+    pairs = [(elapsed(ours_custom), elapsed(magick_custom, magick_env)) for _ in range(repetitions)]
+    customs.append((label, statistics.median(p[0] for p in pairs),
+                    statistics.median(p[1] for p in pairs)))
+
 ms = lambda seconds: f"{seconds * 1e3:8.3f} ms"
 rows = []
 for name in ["smooth", "sharpen", "emboss", "solarize"]:
@@ -125,17 +155,25 @@ rows.append(("run/pixelize", ms(ours["pixelize"]), "limit        20.000 ms",
              ours["pixelize"] / 20e-3, 1.0))
 rows.append(("run/diffuse", ms(ours["diffuse"]), f"2 x run/smooth {ms(2 * ours['smooth'])}",
              ours["diffuse"] / ours["smooth"], 2.0))
+rows.append(("run/custom3x3", ms(ours["custom3x3"]), "limit         6.000 ms",
+             ours["custom3x3"] / 6e-3, 1.0))
+rows.append(("run/custom5x5", ms(ours["custom5x5"]), "limit        15.000 ms",
+             ours["custom5x5"] / 15e-3, 1.0))
+for label, ours_time, magick_custom_time in customs:
+    rows.append((f"cli custom {label}, process", ms(ours_time), f"convert      {ms(magick_custom_time)}",
+                 ours_time / magick_custom_time, None))
 
 print(f"picture 800 x 800, {repetitions} repetitions, medians; ours from {build}")
-print(f"{'measure':26} {'ours':>12}   {'against':28} {'ratio':>7}  goal")
+print(f"{'measure':32} {'ours':>12}   {'against':28} {'ratio':>7}  goal")
 failed = 0
 for name, value, against, ratio, goal in rows:
     if goal is None:
-        print(f"{name:26} {value:>12}   {against:28} {ratio:7.3f}")
+        print(f"{name:32} {value:>12}   {against:28} {ratio:7.3f}")
         continue
     ok = ratio <= goal
     failed += not ok
-    print(f"{name:26} {value:>12}   {against:28} {ratio:7.3f}  <= {goal:<4} {'ok' if ok else 'MISSED'}")
-print("diffuse ratio is run/diffuse / run/smooth; memory and pixelize ratios are of the limits")
+    print(f"{name:32} {value:>12}   {against:28} {ratio:7.3f}  <= {goal:<4} {'ok' if ok else 'MISSED'}")
+print("diffuse ratio is run/diffuse / run/smooth; memory, pixelize and custom run ratios are of"
+      " the limits")
 sys.exit(1 if failed else 0)
 PYTHON
