@@ -45,12 +45,11 @@ int leave(int argc, char** argv) {
     QTimer watch;
     if (how.ends_with("during read-in")) {
         answers.chooseFile(picture);
-        // Runs inside the read-in's event pump.
+        // Runs inside the read-in's first event pump; the read-in has its other rows to go.
         QObject::connect(&watch, &QTimer::timeout, [&] {
             Form3* progress = form.progressWindow();
             if (!progress || !progress->isVisible()) return;
             const float value = progress->ProgressBar1->value();
-            if (value < 10) return;
             say("leaving at", value);
             go();
             say("resumed after leaving");
