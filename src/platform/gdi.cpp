@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numbers.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -69,17 +71,6 @@ void DeleteObject(Bitmap& bitmap) {
 
 namespace {
 
-// floor and ceil of a v within the int range, without a branch: the truncation, moved by one
-// where it went the wrong way. The spans below are computed for every row of every disc.
-inline int floorOf(double v) {
-    const int t = static_cast<int>(v);
-    return t - (v < static_cast<double>(t));
-}
-inline int ceilOf(double v) {
-    const int t = static_cast<int>(v);
-    return t + (v > static_cast<double>(t));
-}
-
 // Calls paint(y, left, right) for every row of the pixels within reach of (cx, cy).
 template <class Paint>
 void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint paint) {
@@ -92,13 +83,13 @@ void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint pai
         return std::min(std::max(v, -1.0), static_cast<double>(limit));
     };
     const double reach2 = reach * reach;
-    const int top = std::max(0, ceilOf(clampTo(cy - reach, s.height)));
-    const int bottom = std::min(s.height - 1, floorOf(clampTo(cy + reach, s.height)));
+    const int top = std::max(0, numbers::ceilInRange(clampTo(cy - reach, s.height)));
+    const int bottom = std::min(s.height - 1, numbers::floorInRange(clampTo(cy + reach, s.height)));
     for (int y = top; y <= bottom; ++y) {
         const double dy = y - cy;
         const double half = std::sqrt(std::max(0.0, reach2 - dy * dy));
-        const int left = std::max(0, ceilOf(clampTo(cx - half, s.width)));
-        const int right = std::min(s.width - 1, floorOf(clampTo(cx + half, s.width)));
+        const int left = std::max(0, numbers::ceilInRange(clampTo(cx - half, s.width)));
+        const int right = std::min(s.width - 1, numbers::floorInRange(clampTo(cx + half, s.width)));
         if (left <= right) paint(y, left, right);
     }
 }

@@ -90,6 +90,18 @@ inline std::int32_t floorToInt32(double v) {
     return toInt32(std::floor(v));
 }
 
+// The largest integer not above v and the smallest not below it, for a v that the caller has
+// kept within the int range: the truncation, moved by one where it went the wrong way, without
+// a branch, for spans computed on every row of every disc.
+inline std::int32_t floorInRange(double v) {
+    const auto t = static_cast<std::int32_t>(v);
+    return t - (v < static_cast<double>(t));
+}
+inline std::int32_t ceilInRange(double v) {
+    const auto t = static_cast<std::int32_t>(v);
+    return t + (v > static_cast<double>(t));
+}
+
 // Text to number: the longest leading decimal number of the text, after blanks and tabs,
 // with an optional sign, fraction and exponent ("2.5e1" is 25). Independent of the locale.
 // Text that does not begin with a number gives 0 ("", "abc", "0x10" reads as 0). A number

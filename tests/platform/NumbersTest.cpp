@@ -56,6 +56,13 @@ TEST(FloorToInt32, TakesTheLargestIntegerNotAbove) {
     EXPECT_EQ(floorToInt32(3.0), 3);
 }
 
+TEST(FloorAndCeilInRange, AgreeWithTheRealFunctions) {
+    for (const double v : {-3.5, -3.0, -0.25, -0.0, 0.0, 0.25, 2.0, 2.999, 799.5, -1.0}) {
+        EXPECT_EQ(floorInRange(v), static_cast<std::int32_t>(std::floor(v))) << v;
+        EXPECT_EQ(ceilInRange(v), static_cast<std::int32_t>(std::ceil(v))) << v;
+    }
+}
+
 struct TextCase {
     const char* text;
     double expected;
