@@ -139,21 +139,30 @@ std::string CustomFilterDialog::refusalOfTexts() const {
     return {};
 }
 
+bool CustomFilterDialog::chooseFilterFile(FileDialogBackend::Kind kind) {
+    CommonDialog1.Filter = kFileFilter;
+    CommonDialog1.CancelError = true;
+    try {
+        if (kind == FileDialogBackend::Kind::Save) {
+            CommonDialog1.ShowSave();
+        } else {
+            CommonDialog1.ShowOpen();
+        }
+    } catch (const Failure&) {
+        return false;  // a cancelled dialog changes nothing, the caption included
+    }
+    caption_ = CommonDialog1.FileTitle();
+    view_.contentsChanged();
+    return true;
+}
+
 FileOutcome CustomFilterDialog::FileSave_Click() {
     // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
     if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
         view_.dialogMessage(refusal);
         return FileOutcome::Failed;
     }
-    CommonDialog1.Filter = kFileFilter;
-    CommonDialog1.CancelError = true;
-    try {
-        CommonDialog1.ShowSave();
-    } catch (const Failure&) {
-        return FileOutcome::Cancelled;
-    }
-    caption_ = CommonDialog1.FileTitle();
-    view_.contentsChanged();
+    if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return FileOutcome::Cancelled;
     const std::string error = filterfile::saveFile(CommonDialog1.FileName, texts());
     if (!error.empty()) {
         view_.dialogMessage(error);
@@ -163,15 +172,7 @@ FileOutcome CustomFilterDialog::FileSave_Click() {
 }
 
 FileOutcome CustomFilterDialog::FileLoad_Click() {
-    CommonDialog1.Filter = kFileFilter;
-    CommonDialog1.CancelError = true;
-    try {
-        CommonDialog1.ShowOpen();
-    } catch (const Failure&) {
-        return FileOutcome::Cancelled;
-    }
-    caption_ = CommonDialog1.FileTitle();
-    view_.contentsChanged();
+    if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return FileOutcome::Cancelled;
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName);
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;

@@ -94,6 +94,9 @@ private:
     void setRingVisible(bool visible);
     std::string refusalOfNumbers() const;
     std::string refusalOfTexts() const;
+    // Shows the filter file dialog of the given kind; false when the user cancelled it. A chosen
+    // file's title becomes the caption.
+    bool chooseFilterFile(FileDialogBackend::Kind kind);
     void apply(const std::vector<std::string>& fields);
 
     ImgMod& filterState_;
