@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cassert>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,10 +48,11 @@ inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
 }
 
 // A rule that can also write a whole row: rule.row(y, first, last, line) sets line[first] to
-// line[last] to what SetPixelV would have set them to, one pixel after the other. A row form may
-// keep buffers between rows, so it is called on the rule itself, not a copy.
+// line[last] of the scan line to what SetPixelV would have set them to, one pixel after the
+// other. A row form may keep buffers between rows, so it is called on the rule itself, not a
+// copy.
 template <class Rule>
-concept RowRule = requires(Rule& rule, std::int32_t n, std::uint32_t* line) {
+concept RowRule = requires(Rule& rule, std::int32_t n, std::span<std::uint32_t> line) {
     rule.row(n, n, n, line);
 };
 
@@ -60,7 +64,8 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
               Rule& rule) {
     if constexpr (RowRule<Rule>) {
         if (first <= last && dc.surface.contains(first, y) && dc.surface.contains(last, y)) {
-            rule.row(y, first, last, dc.surface.row(y));
+            rule.row(y, first, last,
+                     std::span(dc.surface.row(y), static_cast<std::size_t>(dc.surface.width)));
             return;
         }
     }
@@ -71,6 +76,12 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
 
 template <class Rule>
 void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
+    // What the loop relies on: Open Image keeps the sizes within the store, and every run leaves
+    // the picture's outer frame alone, at least one pixel wide, so that the neighbours a rule
+    // reads (as far out as the inset) lie inside the image.
+    assert(img.ImageWidth >= 0 && img.ImageWidth <= kMaxImageSize && "width within the store");
+    assert(img.ImageHeight >= 0 && img.ImageHeight <= kMaxImageSize && "height within the store");
+    assert(run.inset >= 1 && "a frame of at least one pixel");
     double start = run.givenStart;
     if (run.start == StartPoint::BeforeProgress) start = env.timer();
     env.showProgress(run.caption);

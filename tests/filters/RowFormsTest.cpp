@@ -11,10 +11,15 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "filters/Colour.h"
-#include "filters/PixelRules.h"
+#include "filters/Diffuse.h"
+#include "filters/Emboss.h"
+#include "filters/Sharpen.h"
+#include "filters/Smooth.h"
+#include "filters/Solarize.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
@@ -71,7 +76,8 @@ TEST(ComposeRow, GivesTheColoursOfComposeColour) {
     const auto pixels = static_cast<std::int32_t>(channels.size() / 3);
     for (std::int32_t length : {pixels, 1, 15, 16, 17, 33}) {
         std::vector<std::uint32_t> line(static_cast<std::size_t>(length) + 1, 0xDEADBEEFu);
-        composeRow(channels.data(), length, line.data());
+        composeRow(std::span(channels).first(3 * static_cast<std::size_t>(length)),
+                   std::span(line).first(static_cast<std::size_t>(length)));
         for (std::int32_t k = 0; k < length; ++k) {
             const std::int16_t* c = &channels[3 * static_cast<std::size_t>(k)];
             ASSERT_EQ(line[k], gdi::toRgb32(composeColour({{c[0], c[1], c[2]}})))
@@ -132,7 +138,7 @@ protected:
         const Span span = GetParam();
         for (int y : {2, 3, 10, 400, 797}) {
             std::array<std::uint32_t, kStoreSize> line{};
-            rowRule.row(y, span.first, span.last, line.data());
+            rowRule.row(y, span.first, span.last, line);
             for (int x = span.first; x <= span.last; ++x) {
                 ASSERT_EQ(gdi::fromRgb32(line[x]), composeColour(pixelRule(y, x)))
                     << "row " << y << ", column " << x;
