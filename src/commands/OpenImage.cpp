@@ -37,7 +37,8 @@ void readIn(Host& host, ImgMod& img) {
 
 namespace {
 
-// Steps 4 to 12: everything that may fail, for the caller's trap.
+// Loading the picture and everything after it: whatever of this fails, the caller traps and
+// reports.
 void loadAndReadIn(Host& host, ImgMod& img, CommonDialog& dialog) {
     LoadedPicture loaded = LoadPicture(dialog.FileName);
     if (loaded.image.isNull()) throw Failure(loaded.error);

@@ -14,26 +14,6 @@
 
 namespace imageproc {
 
-// The pixel rule.
-
-Rgb16 ConvolutionRule::operator()(int y, int x) const {
-    assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
-    assert(withinStore(y, x, radius) && "the neighbourhood lies in the store");
-    std::int16_t acc[3] = {0, 0, 0};
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const float w = img.FilterKernel[dy + 2][dx + 2];
-            const Rgb16& p = img.PixelStore[y + dy][x + dx];
-            for (int c = 0; c < 3; ++c)
-                acc[c] = accumulate(acc[c], p.c[c], w);
-        }
-    }
-    Rgb16 out;
-    for (int c = 0; c < 3; ++c)
-        out.c[c] = finishChannel(acc[c], img.FilterDivisor, img.FilterBias);
-    return out;
-}
-
 // The row form.
 //
 // How its vector path stays identical to ConvolutionRule:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "filters/StoreRows.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
@@ -39,8 +41,25 @@ struct ConvolutionRule {
     const ImgMod& img;
     std::int16_t radius;
 
-    // For a pixel at least radius rows and columns inside the store.
-    Rgb16 operator()(int y, int x) const;
+    // For a pixel at least radius rows and columns inside the store. Defined here, so that the
+    // row form's reference loop has it inline.
+    Rgb16 operator()(int y, int x) const {
+        assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
+        assert(withinStore(y, x, radius) && "the neighbourhood lies in the store");
+        std::int16_t acc[3] = {0, 0, 0};
+        for (int dy = -radius; dy <= radius; ++dy) {
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const float w = img.FilterKernel[dy + 2][dx + 2];
+                const Rgb16& p = img.PixelStore[y + dy][x + dx];
+                for (int c = 0; c < 3; ++c)
+                    acc[c] = accumulate(acc[c], p.c[c], w);
+            }
+        }
+        Rgb16 out;
+        for (int c = 0; c < 3; ++c)
+            out.c[c] = finishChannel(acc[c], img.FilterDivisor, img.FilterBias);
+        return out;
+    }
 };
 
 // The row form: a whole row at once, pixel for pixel what ConvolutionRule gives. The weights,

@@ -78,8 +78,8 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
 // message. Kept out of the template so that the rules' files need nothing of the picture box.
 class FrameSteps {
 public:
-    // Steps 1 to 6: shows the progress window and makes the work surface, reading the start time
-    // where the run's parameters say.
+    // Everything before the rows: shows the progress window and makes the work surface, reading
+    // the start time where the run's parameters say.
     FrameSteps(RunEnvironment& env, const RunParameters& run);
     ~FrameSteps();
     FrameSteps(const FrameSteps&) = delete;
@@ -88,8 +88,8 @@ public:
     // The work surface's memory device context.
     const gdi::Dc& surface() const { return memoryDc_; }
 
-    // Steps 8 to 14: hides the progress window, copies the interior back, releases the surface
-    // and shows the completion message.
+    // Everything after the rows: hides the progress window, copies the interior back, releases
+    // the surface and shows the completion message.
     void finish();
 
 private:
