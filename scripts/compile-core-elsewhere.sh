@@ -28,7 +28,8 @@ portable=()
 on_qt=()
 for file in "${sources[@]}"; do
   # shellcheck disable=SC2086
-  if g++ -std=c++20 -Isrc -fPIC $qt_flags -x c++ -MM "$file" 2>/dev/null | grep -q '/qt6/'; then
+  headers=$(g++ -std=c++20 -Isrc -fPIC $qt_flags -x c++ -MM "$file" 2>/dev/null || true)
+  if [[ $headers == */qt6/* ]]; then
     on_qt+=("$file")
   else
     portable+=("$file")
