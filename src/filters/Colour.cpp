@@ -9,10 +9,10 @@ namespace imageproc {
 
 namespace {
 
-void composeRowPlain(std::span<const std::int16_t> channels, std::span<std::uint32_t> out) {
+inline void composeRowPlain(std::span<const std::int16_t> channels, std::span<std::uint32_t> out) {
     for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k] = gdi::toRgb32(
-            composeColour({{channels[3 * k], channels[3 * k + 1], channels[3 * k + 2]}}));
+        const auto pixel = channels.subspan(3 * k, 3);
+        out[k] = gdi::toRgb32(composeColour({{pixel[0], pixel[1], pixel[2]}}));
     }
 }
 

@@ -106,14 +106,19 @@ namespace {
 IMAGEPROC_TARGET_SSSE3 void composePickedSsse3(const Picks& picks, std::span<std::uint32_t> out) {
     const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // Taken out of picks once: a vector store may alias anything, and would have them read again
+    // at every step.
+    const unsigned char* const rows = picks.rows.data();
+    [[maybe_unused]] const std::size_t rowBytes = picks.rows.size();
+    const std::int32_t* const distance = picks.distance.data();
+    const std::size_t own = picks.own;
     std::size_t p = 0;
     for (; p + 4 <= out.size(); p += 4) {
         __m128i records[4];
         for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t at = picks.offset(p + i);
-            assert(at + 8 <= picks.rows.size() &&
-                   "eight bytes from the picked record, in the rows");
-            records[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(picks.rows.data() + at));
+            const std::size_t at = own + (p + i) * kRecord + distance[p + i];
+            assert(at + 8 <= rowBytes && "eight bytes from the picked record, in the rows");
+            records[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + at));
         }
         const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi64(records[0], records[1]),
                                                _mm_unpacklo_epi64(records[2], records[3]));

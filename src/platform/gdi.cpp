@@ -93,14 +93,14 @@ void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint pai
     }
 }
 
-// Sets line[left..right] to pixel. With `wide`, a span of 4 to 12 pixels, as small discs have,
-// takes three overlapping stores of four; a span of up to three takes three single stores, so
-// that no branch hangs on its exact length.
-inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pixel,
-                     [[maybe_unused]] bool wide) {
+// Sets line[left..right] to pixel. On the wide path a span of 4 to 12 pixels, as small discs
+// have, takes three overlapping stores of four; a span of up to three takes three single
+// stores, so that no branch hangs on its exact length.
+template <bool kWide>
+inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pixel) {
     const int n = right - left + 1;
 #if IMAGEPROC_SIMD_SSE2
-    if (wide && n >= 4 && n <= 12) {
+    if (kWide && n >= 4 && n <= 12) {
         // The three stores cover left..left + 3, the middle four and right - 3..right.
         assert(left >= 0 && right - 3 >= left && "four pixels a store, all within the span");
         const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
@@ -123,10 +123,15 @@ inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pix
 
 void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
     const std::uint32_t pixel = toRgb32(colour);
-    const bool wide = cpu::allows(cpu::Level::Sse2);
-    forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
-        fillSpan(dc.surface.row(y), left, right, pixel, wide);
-    });
+    if (cpu::allows(cpu::Level::Sse2)) {
+        forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+            fillSpan<true>(dc.surface.row(y), left, right, pixel);
+        });
+    } else {
+        forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+            fillSpan<false>(dc.surface.row(y), left, right, pixel);
+        });
+    }
 }
 
 void CircleOutline(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
