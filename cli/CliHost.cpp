@@ -3,17 +3,39 @@
 #include <ostream>
 
 #include "commands/Layout.h"
+#include "state/ImgMod.h"
 #include "platform/Runtime.h"
 
 namespace imageproc {
 
 CliHost::CliHost(std::ostream& messages, std::string_view prefix)
-    : messages_(messages),
+    : messages_(&messages),
       prefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
 CliHost::~CliHost() = default;
+
+void CliHost::restart(std::ostream& messages, std::string_view prefix) {
+    messages_ = &messages;
+    prefix_ = prefix;
+    picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
+    dialog_ = CommonDialog(*this);
+    answers_.clear();
+    lastMessage_.clear();
+    customDialog_.reset();
+    filterPath_.clear();
+    customFilterFailed_ = false;
+    dialogHidden_ = false;
+    dialogMessages_.clear();
+}
+
+LoadOptions CliHost::pictureLoadOptions() {
+    LoadOptions options;
+    options.readStreams = true;
+    options.limits.maxSide = kMaxImageSize;
+    return options;
+}
 
 double CliHost::timer() {
     return runtime::Timer();
@@ -21,7 +43,7 @@ double CliHost::timer() {
 
 void CliHost::message(std::string_view text) {
     lastMessage_ = text;
-    messages_ << prefix_ << text << '\n' << std::flush;
+    *messages_ << prefix_ << text << '\n' << std::flush;
 }
 
 std::string CliHost::programFolder() {
@@ -57,7 +79,7 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
 
 void CliHost::printDialogMessages(std::string_view prefix) {
     for (const std::string& text : dialogMessages_)
-        messages_ << prefix_ << prefix << text << '\n' << std::flush;
+        *messages_ << prefix_ << prefix << text << '\n' << std::flush;
     dialogMessages_.clear();
 }
 

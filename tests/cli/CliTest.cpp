@@ -17,6 +17,7 @@
 
 #include "commands/Commands.h"
 #include "platform/PictureFile.h"
+#include "support/QtPixels.h"
 #include "support/Program.h"
 
 namespace imageproc::testing {
@@ -61,7 +62,7 @@ QImage desktopSession(const std::string& file, const std::vector<std::string>& c
 }
 
 QImage loaded(const std::string& path) {
-    return LoadPicture(path).image.convertToFormat(QImage::Format_RGB32);
+    return testing::loadedPicture(path).image.convertToFormat(QImage::Format_RGB32);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -176,8 +177,8 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         std::string input;
         std::string message;
     } cases[] = {
-        {path("missing.bmp"), LoadPicture(path("missing.bmp")).error},
-        {notAPicture, LoadPicture(notAPicture).error},
+        {path("missing.bmp"), testing::loadedPicture(path("missing.bmp")).error},
+        {notAPicture, testing::loadedPicture(notAPicture).error},
         {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge)},
         {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge)},
     };

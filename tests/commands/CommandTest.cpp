@@ -3,11 +3,12 @@
 #include "commands/Commands.h"
 #include "platform/PictureFile.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 
 std::string CommandTest::bitmap(const std::string& name, const QImage& picture) const {
-    testing::writeFile(path(name), bitmapFileBytes(picture));
+    testing::writeFile(path(name), bitmapFileBytes(testing::pixelsOf(picture)));
     return path(name);
 }
 

@@ -2,6 +2,7 @@
 #include <ostream>
 #include <vector>
 
+#include "support/QtPixels.h"
 #include "CommandTest.h"
 #include "commands/Commands.h"
 #include "platform/gdi.h"
@@ -123,7 +124,7 @@ TEST_P(TooLarge, IsRefusedWithTheMessage) {
                   "Image too large to process. Please try loading a smaller image."});
     EXPECT_EQ(img().ImageWidth, 0);
     EXPECT_EQ(img().ImageHeight, 0);
-    EXPECT_EQ(host.picture().image(), large);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), large);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_EQ(host.count("fit"), 0);
     EXPECT_EQ(host.count("show:Reading pixels"), 0);
@@ -141,10 +142,12 @@ TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
     testing::writeFile(path("notes.txt"), "not a picture");
     open(path("notes.txt"));
 
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Unsupported image format"});
+    const std::string reason = testing::loadedPicture(path("notes.txt")).error;
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{reason});
     EXPECT_EQ(img().ImageWidth, 0);
     EXPECT_EQ(img().ImageHeight, 0);
-    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
 }
@@ -159,7 +162,7 @@ TEST_F(OpenImage, CancelChangesOnlyTheFileName) {
     EXPECT_EQ(host.commonDialog().FileName, "");
     EXPECT_EQ(img().ImageWidth, 30);
     EXPECT_EQ(img().ImageHeight, 20);
-    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
 }

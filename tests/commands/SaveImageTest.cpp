@@ -7,6 +7,7 @@
 #include "commands/Layout.h"
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
+#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
 
 namespace imageproc {
@@ -19,7 +20,7 @@ using testing::readFile;
 class SaveImage : public CommandTest {
 protected:
     QImage savedPicture(const std::string& file) {
-        return LoadPicture(file).image.convertToFormat(QImage::Format_RGB32);
+        return testing::loadedPicture(file).image.convertToFormat(QImage::Format_RGB32);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/QtPixels.h"
 #include "commands/Commands.h"
 #include "filters/Colour.h"
 #include "filters/Pixelize.h"
@@ -157,7 +158,7 @@ TEST(PixelizeDiscs, FirstRunAfterStartRepeatsLaterRunsDiffer) {
         program.open(picture);
         if (diffuseFirst) {
             commands::ProcessDiffuse(program.host, *program.session);
-            program.host.picture().take(picture);
+            testing::give(program.host.picture(), picture);
         }
         commands::ProcessPixelize(program.host, *program.session);
         return program.picture().copy();
@@ -169,7 +170,7 @@ TEST(PixelizeDiscs, FirstRunAfterStartRepeatsLaterRunsDiffer) {
     Program program;
     program.open(picture);
     commands::ProcessPixelize(program.host, *program.session);
-    program.host.picture().take(picture);
+    testing::give(program.host.picture(), picture);
     commands::ProcessPixelize(program.host, *program.session);
     EXPECT_NE(program.picture(), first);
 }

@@ -11,6 +11,7 @@
 #include "platform/PictureFile.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
+#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
 #include "windows/Form1.h"
 #include "windows/Form3.h"
@@ -62,7 +63,7 @@ void Form1Test::cleanup() {
 
 QString Form1Test::picture(const char* name, int width, int height) {
     const QString file = dir_.filePath(QString::fromUtf8(name));
-    testing::writeFile(file.toStdString(), bitmapFileBytes(testing::patternPicture(width, height)));
+    testing::writeFile(file.toStdString(), bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
     return file;
 }
 
@@ -88,7 +89,7 @@ void Form1Test::startState() {
     QCOMPARE(form.centralWidget()->geometry(), QRect(0, form.menuBar()->height(), 339, 301));
     QCOMPARE(form.size(), QSize(339, 301 + form.menuBar()->height()));
 
-    const QImage& empty = form.Picture1->image().image();
+    const QImage empty = testing::imageOf(form.Picture1->image().pixels());
     QCOMPARE(empty.size(), QSize(333, 294));
     QImage background(333, 294, QImage::Format_RGB32);
     background.fill(0xFFF0F0F0u);
@@ -212,7 +213,10 @@ void Form1Test::failedLoadShowsTheDescription() {
 
     QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
     QCOMPARE(answers_->messageBoxes[0].title, QStringLiteral("Image Processing"));
-    QCOMPARE(answers_->messageBoxes[0].text, QStringLiteral("Unsupported image format"));
+    // The loader's reason: neither it nor Qt's readers, which the program tries next, read it.
+    QCOMPARE(answers_->messageBoxes[0].text,
+             QString::fromStdString(testing::loadedPicture(notes.toStdString()).error));
+    QVERIFY(!answers_->messageBoxes[0].text.isEmpty());
     QCOMPARE(answers_->messageBoxes[0].buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(form.windowTitle(), QStringLiteral("first.bmp    (50, 40)"));
     QCOMPARE(form.Picture1->size(), QSize(54, 44));
