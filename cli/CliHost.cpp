@@ -55,6 +55,7 @@ CustomFilterDialog& CliHost::customFilterDialog(ImgMod& filterState) {
         customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
                                                              static_cast<FileDialogBackend&>(*this),
                                                              static_cast<CustomFilterView&>(*this));
+        customDialog_->readStreams = true;
         customDialog_->Form_Load();
     }
     return *customDialog_;
