@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -135,6 +137,93 @@ TEST_P(TooLarge, IsRefusedWithTheMessage) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TooLarge,
                          ::testing::Values(TooLargeCase{801, 10}, TooLargeCase{10, 801},
                                            TooLargeCase{2000, 1}));
+
+struct OutcomeCase {
+    const char* name;
+    std::string (*file)(OpenImage& test);  // what the dialog returns
+    commands::OpenOutcome::Status status;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Outcome : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
+public:
+    std::string picture(int width, int height) { return bitmap("p.bmp", patternPicture(width, height)); }
+    std::string text() {
+        testing::writeFile(path("notes.txt"), "not a picture");
+        return path("notes.txt");
+    }
+    std::string missing() { return path("nowhere.bmp"); }
+};
+
+// The outcome says how the command ended, and its message is the one the user was shown.
+TEST_P(Outcome, SaysHowTheCommandEndedWithTheMessageShown) {
+    const commands::OpenOutcome outcome = open(GetParam().file(*this));
+    EXPECT_EQ(outcome.status, GetParam().status);
+    const bool told = outcome.status == commands::OpenOutcome::Refused ||
+                      outcome.status == commands::OpenOutcome::Failed;
+    ASSERT_EQ(host.messages.size(), told ? 1u : 0u);
+    EXPECT_EQ(outcome.message, told ? host.messages[0] : "");
+    if (told) {
+        EXPECT_FALSE(outcome.message.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Outcome,
+    ::testing::Values(
+        OutcomeCase{"cancelled", [](OpenImage&) { return std::string(); },
+                    commands::OpenOutcome::Cancelled},
+        OutcomeCase{"read_in", [](OpenImage& t) { return static_cast<Outcome&>(t).picture(5, 4); },
+                    commands::OpenOutcome::ReadIn},
+        OutcomeCase{"too_large",
+                    [](OpenImage& t) { return static_cast<Outcome&>(t).picture(801, 3); },
+                    commands::OpenOutcome::Refused},
+        OutcomeCase{"not_a_picture", [](OpenImage& t) { return static_cast<Outcome&>(t).text(); },
+                    commands::OpenOutcome::Failed},
+        OutcomeCase{"missing", [](OpenImage& t) { return static_cast<Outcome&>(t).missing(); },
+                    commands::OpenOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With the batch front end's options a picture wider than 800 is refused from its header,
+// undecoded: the message and the sizes as for any too-large picture, and Picture1 untouched,
+// since there is nothing it could show.
+TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
+    const QImage first = patternPicture(30, 20);
+    open(bitmap("first.bmp", first));
+    host.events.clear();
+    host.loadOptions.readStreams = true;
+    host.loadOptions.limits.maxSide = 800;
+
+    const commands::OpenOutcome outcome = open(bitmap("wide.bmp", patternPicture(801, 3)));
+    EXPECT_EQ(outcome.status, commands::OpenOutcome::Refused);
+    EXPECT_EQ(host.events, (std::vector<std::string>{
+                               "dialog:open",
+                               "message:Image too large to process. Please try loading a "
+                               "smaller image."}));
+    EXPECT_EQ(img().ImageWidth, 0);
+    EXPECT_EQ(img().ImageHeight, 0);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
+}
+
+// A host whose loader's memory runs out.
+class StarvedHost : public testing::RecordingHost {
+public:
+    LoadOptions pictureLoadOptions() override { throw std::bad_alloc(); }
+};
+
+TEST(OpenImageMemory, APictureThatCannotGetItsMemoryIsRefusedWithNotEnoughMemory) {
+    StarvedHost host;
+    auto session = std::make_unique<Session>();
+    session->imgMod.ImageWidth = 30;
+    host.dialogAnswers.push_back("/any/picture.bmp");
+    const commands::OpenOutcome outcome = commands::FileOpen(host, *session);
+    EXPECT_EQ(outcome.status, commands::OpenOutcome::Failed);
+    EXPECT_EQ(outcome.message, "not enough memory");
+    EXPECT_EQ(host.messages, std::vector<std::string>{"not enough memory"});
+    EXPECT_EQ(session->imgMod.ImageWidth, 0);
+}
 
 TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
     const QImage first = patternPicture(30, 20);

@@ -116,7 +116,7 @@ TEST_P(CustomRule, GivesEveryComputedPixel) {
     const RuleCase& c = GetParam();
     picture(9, 8, c.picture);
     user(only(c.texts), c.fiveByFive);
-    commands::ProcessCustom(host, *session);
+    EXPECT_TRUE(commands::ProcessCustom(host, *session));
     const int r = c.fiveByFive ? 2 : 1;
     for (int y = r; y <= 8 - r - 1; ++y) {
         for (int x = r; x <= 9 - r - 1; ++x) {
@@ -249,7 +249,7 @@ TEST_F(CustomRun, CancelRunsNothing) {
     picture(6, 6, varied);
     const QImage before = testing::imageOf(host.picture().pixels());
     host.onCustomFilterDialog = [](CustomFilterDialog& d) { d.Command2_Click(); };
-    commands::ProcessCustom(host, *session);
+    EXPECT_FALSE(commands::ProcessCustom(host, *session));
     EXPECT_EQ(img.FilterCancelled, kTrue);
     EXPECT_EQ(testing::imageOf(host.picture().pixels()), before);
     EXPECT_EQ(host.events.back(), "custom:hidden");
