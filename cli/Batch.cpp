@@ -1,7 +1,6 @@
 #include "cli/Batch.h"
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -54,19 +53,22 @@ void reportNoMemory(std::ostream& messages, std::string_view prefix) {
 
 }  // namespace
 
-// The messages' stream is set for each input by runSession.
-Worker::Worker()
-    : session_(std::make_unique<Session>()), host_(std::make_unique<CliHost>(std::cerr)) {}
-
+Worker::Worker() = default;
 Worker::~Worker() = default;
+
+void Worker::startAfresh(std::ostream& messages, std::string_view prefix) {
+    if (!session_) session_ = std::make_unique<Session>();
+    if (!host_) host_ = std::make_unique<CliHost>(messages, prefix);
+    session_->restart();
+    host_->restart(messages, prefix);
+}
 
 int runSession(Worker& worker, const std::string& input, const std::string& output,
                const std::vector<Step>& steps, std::ostream& messages, std::string_view prefix) {
     // Whatever cannot get its memory ends this input only; the worker's memory stays as it was,
     // and the next input starts it afresh.
     try {
-        worker.session().restart();
-        worker.host().restart(messages, prefix);
+        worker.startAfresh(messages, prefix);
         return runSteps(worker, input, output, steps);
     } catch (const std::bad_alloc&) {
         reportNoMemory(messages, prefix);
@@ -76,14 +78,8 @@ int runSession(Worker& worker, const std::string& input, const std::string& outp
 
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
                std::ostream& messages, std::string_view prefix) {
-    std::unique_ptr<Worker> worker;
-    try {
-        worker = std::make_unique<Worker>();
-    } catch (const std::bad_alloc&) {
-        reportNoMemory(messages, prefix);
-        return 1;
-    }
-    return runSession(*worker, input, output, steps, messages, prefix);
+    Worker worker;
+    return runSession(worker, input, output, steps, messages, prefix);
 }
 
 int runBatch(const Arguments& arguments, std::ostream& messages) {

@@ -17,13 +17,17 @@ namespace imageproc::cli {
 
 // What one worker keeps from one input to the next: the session and its host, with their
 // buffers. Each input starts them afresh, exactly as a program start would, but in the memory
-// the input before used. Make one per thread.
+// the input before used. Make one per thread; it takes its memory with its first input.
 class Worker {
 public:
     Worker();
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
+
+    // The session and its host as at a program start, messages going to messages after prefix.
+    // Throws std::bad_alloc when their memory cannot be had; the next call tries again.
+    void startAfresh(std::ostream& messages, std::string_view prefix);
 
     Session& session() { return *session_; }
     CliHost& host() { return *host_; }

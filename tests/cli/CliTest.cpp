@@ -3,6 +3,7 @@
 // same session of the desktop program's commands through the recording host.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/Commands.h"
 #include "platform/PictureFile.h"
-#include "support/QtPixels.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
@@ -253,6 +256,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Several inputs into a folder that does not exist yet: each one a fresh session, saved as
 // NAME.bmp; one that cannot be opened is reported with its name and skipped, and the status is 1.
+// Under a tight address-space limit every input either goes through or is refused with "not
+// enough memory"; the batch goes on and the process never aborts.
+TEST_F(Cli, TightMemoryRefusesInputsAndNeverAborts) {
+    if (IMAGEPROC_SANITIZED) GTEST_SKIP() << "the sanitizers need far more address space";
+    const std::string first = picture(patternPicture(800, 800, 1), "first.bmp");
+    const std::string second = picture(patternPicture(800, 800, 2), "second.jpg");
+    QProcess cli;
+    cli.start(QStringLiteral("/bin/sh"),
+              toArguments({"-c", "ulimit -v 72000; exec \"$0\" \"$@\"", IMAGEPROC_CLI, "--input",
+                           first, "--input", second, "--output-dir", path("out"), "smooth"}));
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const std::string err = cli.readAllStandardError().toStdString();
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit) << err;
+    if (cli.exitCode() == 127) GTEST_SKIP() << "the libraries do not fit the limit: " << err;
+    for (const std::string& line : lines(err)) {
+        const bool done = isCompletionMessage(line.substr(line.find(": ") + 2));
+        EXPECT_TRUE(done || line.ends_with(": not enough memory")) << line;
+    }
+    EXPECT_EQ(cli.exitCode(), err.find("not enough memory") == std::string::npos ? 0 : 1) << err;
+}
+
+// The batch front end reads a picture from a FIFO as cat would.
+TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
+    const QImage image = patternPicture(31, 17, 4);
+    const std::string fifo = path("picture.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = bitmapFileBytes(pixelsOf(image));
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+    const Result result = runCli(toArguments({"--input", fifo, "--output", path("out.bmp")}));
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
+}
+
 TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
     const std::string first = picture(patternPicture(30, 20, 1), "first.png");
     const std::string refused = picture(patternPicture(900, 5, 2), "refused.png");

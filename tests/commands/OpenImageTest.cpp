@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -155,6 +157,11 @@ public:
         return path("notes.txt");
     }
     std::string missing() { return path("nowhere.bmp"); }
+    // With no writer: the desktop program must refuse it rather than wait for one.
+    std::string fifo() {
+        ::mkfifo(path("pipe.bmp").c_str(), 0600);
+        return path("pipe.bmp");
+    }
 };
 
 // The outcome says how the command ended, and its message is the one the user was shown.
@@ -183,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"not_a_picture", [](OpenImage& t) { return static_cast<Outcome&>(t).text(); },
                     commands::OpenOutcome::Failed},
         OutcomeCase{"missing", [](OpenImage& t) { return static_cast<Outcome&>(t).missing(); },
+                    commands::OpenOutcome::Failed},
+        OutcomeCase{"fifo", [](OpenImage& t) { return static_cast<Outcome&>(t).fifo(); },
                     commands::OpenOutcome::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
