@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "commands/Layout.h"
-#include "state/ImgMod.h"
 #include "platform/Runtime.h"
+#include "state/ImgMod.h"
 
 namespace imageproc {
 

@@ -26,8 +26,10 @@ void CommonDialog::show(FileDialogBackend::Kind kind) {
 std::string CommonDialog::defaultSuffix() const {
     std::string_view ext = DefaultExt;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!ext.empty() && blank(ext.front())) ext.remove_prefix(1);
-    while (!ext.empty() && blank(ext.back())) ext.remove_suffix(1);
+    while (!ext.empty() && blank(ext.front()))
+        ext.remove_prefix(1);
+    while (!ext.empty() && blank(ext.back()))
+        ext.remove_suffix(1);
     if (ext.starts_with('*')) ext.remove_prefix(1);
     if (ext.starts_with('.')) ext.remove_prefix(1);
     if (ext.find_first_of("*?") != std::string_view::npos) return {};

@@ -74,7 +74,8 @@ DecodeResult copyInto(const QImage& picture, PixelBuffer& into) {
     } else {
         const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < rgb.height(); ++y) {
-            std::memcpy(into.row(y), rgb.constScanLine(y), static_cast<std::size_t>(rgb.width()) * 4);
+            std::memcpy(into.row(y), rgb.constScanLine(y),
+                        static_cast<std::size_t>(rgb.width()) * 4);
         }
     }
     return DecodeResult::ok();
@@ -104,8 +105,8 @@ DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOpti
     return DecodePicture(bytes, options.limits, into);
 }
 
-DecodeResult DecodePicture(std::span<const std::uint8_t> bytes,
-                           const codecs::DecodeLimits& limits, PixelBuffer& into) {
+DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, const codecs::DecodeLimits& limits,
+                           PixelBuffer& into) {
     if (codecs::sniff(bytes) == codecs::Format::Unknown) {
         return {DecodeStatus::Unrecognised, "The file is not a picture that can be read", 0, 0};
     }

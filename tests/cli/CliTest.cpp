@@ -184,6 +184,9 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         {notAPicture, testing::loadedPicture(notAPicture).error},
         {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge)},
         {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge)},
+        // The desktop program opens it through Qt's readers; the batch front end has no Qt.
+        {picture(patternPicture(20, 10), "photo.tif"),
+         testing::loadedPicture(path("photo.tif")).error},
     };
     const std::string out = path("out.bmp");
     QFile existing(QString::fromStdString(out));

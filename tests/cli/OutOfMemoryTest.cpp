@@ -65,8 +65,8 @@ class OutOfMemory : public ::testing::Test {
 protected:
     std::string picture(const std::string& name, int width, int height) {
         const std::string path = folder.file(name);
-        testing::writeFile(path, bitmapFileBytes(testing::pixelsOf(
-                                     testing::patternPicture(width, height))));
+        testing::writeFile(
+            path, bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
         return path;
     }
     void TearDown() override { starved = false; }
@@ -94,7 +94,8 @@ TEST_F(OutOfMemory, AnInputIsRefusedAndTheBatchGoesOn) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("large-out.bmp")));
 
     EXPECT_EQ(runSession(worker, small, folder.file("after.bmp"), {{"smooth", ""}}, messages), 0);
-    EXPECT_EQ(TempFolder::read(folder.file("after.bmp")), TempFolder::read(folder.file("alone.bmp")));
+    EXPECT_EQ(TempFolder::read(folder.file("after.bmp")),
+              TempFolder::read(folder.file("alone.bmp")));
 }
 
 // A worker that cannot even make its session reports the same, and tries again next time.

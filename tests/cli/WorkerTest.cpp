@@ -22,8 +22,8 @@ class WorkerTest : public ::testing::Test {
 protected:
     std::string picture(const std::string& name, int width, int height) {
         const std::string path = folder.file(name);
-        testing::writeFile(path, bitmapFileBytes(testing::pixelsOf(
-                                     testing::patternPicture(width, height))));
+        testing::writeFile(
+            path, bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
         return path;
     }
 
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkerTest, InputsReuseTheWorkersPixelMemory) {
     const std::vector<Step> steps{{"smooth", ""}, {"pixelize", ""}, {"diffuse", ""}};
     const std::string large = picture("large.bmp", 400, 300);
-    const std::vector<std::string> later{picture("a.bmp", 120, 80), large,
-                                         picture("b.bmp", 7, 300), picture("c.bmp", 400, 3)};
+    const std::vector<std::string> later{picture("a.bmp", 120, 80), large, picture("b.bmp", 7, 300),
+                                         picture("c.bmp", 400, 3)};
     std::ostringstream messages;
     Worker worker;
     for (int warmUp = 0; warmUp < 2; ++warmUp)

@@ -4,13 +4,14 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <utility>
 #include <vector>
 
-#include "support/QtPixels.h"
 #include "CommandTest.h"
 #include "commands/Commands.h"
 #include "platform/gdi.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {
@@ -151,7 +152,9 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 
 class Outcome : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
 public:
-    std::string picture(int width, int height) { return bitmap("p.bmp", patternPicture(width, height)); }
+    std::string picture(int width, int height) {
+        return bitmap("p.bmp", patternPicture(width, height));
+    }
     std::string text() {
         testing::writeFile(path("notes.txt"), "not a picture");
         return path("notes.txt");
@@ -207,13 +210,31 @@ TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
 
     const commands::OpenOutcome outcome = open(bitmap("wide.bmp", patternPicture(801, 3)));
     EXPECT_EQ(outcome.status, commands::OpenOutcome::Refused);
-    EXPECT_EQ(host.events, (std::vector<std::string>{
-                               "dialog:open",
-                               "message:Image too large to process. Please try loading a "
-                               "smaller image."}));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"dialog:open",
+                                        "message:Image too large to process. Please try loading a "
+                                        "smaller image."}));
     EXPECT_EQ(img().ImageWidth, 0);
     EXPECT_EQ(img().ImageHeight, 0);
     EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
+}
+
+// Picture1 takes the decoded pixels by exchange with the session's spare buffer: once both are
+// large enough, opening pictures takes no fresh pixel memory, and each shows its own pixels.
+TEST_F(OpenImage, TakesThePictureWithoutCopyingOrAllocating) {
+    const QImage a = patternPicture(60, 50);
+    const QImage b = patternPicture(40, 55);
+    const std::string aFile = bitmap("a.bmp", a);
+    const std::string bFile = bitmap("b.bmp", b);
+    open(aFile);
+    open(bFile);
+    const std::uint64_t before = PixelBuffer::allocationCount();
+    for (const auto& [file, expected] :
+         {std::pair{aFile, a}, std::pair{bFile, b}, std::pair{aFile, a}}) {
+        open(file);
+        EXPECT_EQ(testing::imageOf(host.picture().pixels()), expected) << file;
+    }
+    EXPECT_EQ(PixelBuffer::allocationCount(), before);
 }
 
 // A host whose loader's memory runs out.

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/QtPixels.h"
 #include "commands/CustomFilter.h"
 #include "commands/CustomFilterDialog.h"
 #include "commands/Session.h"
+#include "support/QtPixels.h"
 #include "support/RecordingHost.h"
 
 namespace imageproc {
@@ -287,7 +287,8 @@ TEST_F(CustomRun, FiveByFiveLeavesTheRingAtDistanceOneToTheWorkSurfaceAndTheFram
         EXPECT_EQ(shown(0, i, 2), varied(0, i, 2));
     }
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(i, 1), qRgb(0, 0, 0));  // the surface starts black
+        EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(i, 1),
+                  qRgb(0, 0, 0));  // the surface starts black
         EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(5, i), qRgb(0, 0, 0));
     }
     EXPECT_EQ(shown(3, 3, 0), varied(3, 3, 0));
@@ -353,7 +354,8 @@ TEST_F(CustomRun, ClosingTheNewDialogThroughItsTitleBarRunsBlackInThreeByThree) 
     EXPECT_EQ(img.FilterDivisor, 1);
     for (int y = 1; y <= 4; ++y) {
         for (int x = 1; x <= 4; ++x)
-            EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(x, y), qRgb(0, 0, 0)) << x << ", " << y;
+            EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(x, y), qRgb(0, 0, 0))
+                << x << ", " << y;
     }
     EXPECT_TRUE(host.existingCustomFilterDialog()->Option1());
 }

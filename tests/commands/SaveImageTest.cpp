@@ -7,8 +7,8 @@
 #include "commands/Layout.h"
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
-#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {

@@ -32,7 +32,8 @@ TEST_P(BufferReuse, ASmallPictureAfterALargeOneShowsNothingOfIt) {
     EXPECT_EQ(firstDifference(reused.picture(), fresh.picture()), "");
     for (int y = 0; y < small.height(); ++y) {
         for (int x = 0; x < small.width(); ++x)
-            ASSERT_EQ(reused.img().PixelStore[y][x], fresh.img().PixelStore[y][x]) << x << ", " << y;
+            ASSERT_EQ(reused.img().PixelStore[y][x], fresh.img().PixelStore[y][x])
+                << x << ", " << y;
     }
 }
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <memory>
 
-#include "support/QtPixels.h"
 #include "commands/Session.h"
 #include "filters/Colour.h"
 #include "platform/gdi.h"
 #include "platform/widgets/PictureBox.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 
 int main(int argc, char* argv[]) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/QtPixels.h"
 #include "FilterCases.h"
 #include "commands/Commands.h"
 #include "commands/Layout.h"
@@ -17,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {

@@ -18,8 +18,8 @@
 #include "platform/PictureFile.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
-#include "support/QtPixels.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {

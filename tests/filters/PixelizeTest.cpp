@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/QtPixels.h"
 #include "commands/Commands.h"
 #include "filters/Colour.h"
 #include "filters/Pixelize.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {

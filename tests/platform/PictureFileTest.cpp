@@ -11,8 +11,8 @@
 
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
-#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {
@@ -182,7 +182,8 @@ TEST_F(PictureFileTest, CompleteFilesLoadWhateverFollowsTheirData) {
 }
 
 TEST_F(PictureFileTest, BitmapKeepsEveryPixel) {
-    const testing::LoadedPicture loaded = testing::loadedPicture(write("p.bmp", encoded(kPicture, "bmp")));
+    const testing::LoadedPicture loaded =
+        testing::loadedPicture(write("p.bmp", encoded(kPicture, "bmp")));
     EXPECT_EQ(loaded.image.convertToFormat(QImage::Format_RGB32), kPicture);
 }
 
@@ -225,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExifOrientation,
 TEST_F(PictureFileTest, TransparentGifAreasShowTheBackground) {
     // Index 0 is transparent; index 1 opaque red.
     const std::vector<std::uint8_t> indices{0, 1, 1, 0};
-    const testing::LoadedPicture loaded =
-        testing::loadedPicture(write("t.gif", gifBytes(2, 2, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, indices, 0)));
+    const testing::LoadedPicture loaded = testing::loadedPicture(
+        write("t.gif", gifBytes(2, 2, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, indices, 0)));
     ASSERT_FALSE(loaded.image.isNull()) << loaded.error;
 
     PersistentImage picture(4, 4);
@@ -274,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = patternPicture(7, 5);
     ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
-    EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
+              picture);
 }
 
 TEST_F(PictureFileTest, NullPictureIsNotSaved) {

@@ -11,8 +11,8 @@
 #include "platform/PictureFile.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
-#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 #include "windows/Form3.h"
 
@@ -33,6 +33,9 @@ private slots:
     void refusedPictureKeepsTheWindow();
     void failedLoadShowsTheDescription();
     void progressWindowIsCreatedOnFirstUse();
+    void otherFormatsOpenThroughQtsReaders_data();
+    void otherFormatsOpenThroughQtsReaders();
+    void pictureBoxPaintsThePersistentImage();
 
 private:
     // Open Image through the real dialog, pressing OK in the message boxes it shows.
@@ -63,7 +66,8 @@ void Form1Test::cleanup() {
 
 QString Form1Test::picture(const char* name, int width, int height) {
     const QString file = dir_.filePath(QString::fromUtf8(name));
-    testing::writeFile(file.toStdString(), bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
+    testing::writeFile(file.toStdString(),
+                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
     return file;
 }
 
@@ -241,6 +245,47 @@ void Form1Test::progressWindowIsCreatedOnFirstUse() {
     QVERIFY(progress->isVisible());
     QCOMPARE(progress->ProgressBar1->value(), 100.0f);  // until the new user's first row
     form.hideProgress();
+}
+
+void Form1Test::otherFormatsOpenThroughQtsReaders_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("tiff") << QStringLiteral("tif");
+    QTest::newRow("ppm") << QStringLiteral("ppm");
+}
+
+// The core's loader does not read these; the desktop program hands them to Qt's readers, so
+// that they open as they did before it, read in exactly.
+void Form1Test::otherFormatsOpenThroughQtsReaders() {
+    QFETCH(QString, format);
+    const QImage image = testing::patternPicture(45, 31);
+    const QString file = dir_.filePath(QStringLiteral("photo.") + format);
+    QVERIFY(image.save(file, format.toUtf8().constData()));
+    open(file);
+
+    QCOMPARE(form_->windowTitle(), QStringLiteral("photo.%1    (45, 31)").arg(format));
+    const ImgMod& img = session_->imgMod;
+    QCOMPARE(img.ImageWidth, std::int16_t{45});
+    for (int y = 0; y < 31; ++y) {
+        for (int x = 0; x < 45; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const Rgb16 expected{{static_cast<std::int16_t>(qRed(p)),
+                                  static_cast<std::int16_t>(qGreen(p)),
+                                  static_cast<std::int16_t>(qBlue(p))}};
+            QVERIFY2(img.PixelStore[y][x] == expected,
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+// The box paints its persistent image's pixels, wrapped as they are, inside its border.
+void Form1Test::pictureBoxPaintsThePersistentImage() {
+    const QImage image = testing::patternPicture(37, 23);
+    open(picture("p.bmp", 37, 23));
+    PictureBox& box = *form_->Picture1;
+    const QImage shown =
+        box.grab(box.contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(37, 23));
+    QCOMPARE(shown, image.convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace imageproc

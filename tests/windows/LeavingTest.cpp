@@ -12,8 +12,8 @@
 #include "commands/Session.h"
 #include "platform/PictureFile.h"
 #include "platform/widgets/ProgressBar.h"
-#include "support/QtPixels.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 #include "windows/Form3.h"
 
@@ -89,7 +89,8 @@ private:
 
 void LeavingTest::initTestCase() {
     picture_ = dir_.filePath(QStringLiteral("large.bmp"));
-    testing::writeFile(picture_.toStdString(), bitmapFileBytes(testing::pixelsOf(testing::patternPicture(800, 800))));
+    testing::writeFile(picture_.toStdString(),
+                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(800, 800))));
 }
 
 void LeavingTest::endsAtOnceWithStatusZero_data() {
