@@ -2,8 +2,10 @@
 // standard output and error, the files it writes, and the pixels of those files against the
 // same session of the desktop program's commands through the recording host.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <fstream>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -286,8 +290,29 @@ TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
     const std::string fifo = path("picture.bmp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = bitmapFileBytes(pixelsOf(image));
-    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
+    // The writer waits for a reader without blocking, so that a program that never opens the
+    // FIFO fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        int fd = -1;
+        while (fd < 0 && !done) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        const char* data = bytes.data();
+        for (std::size_t left = bytes.size(); left > 0;) {
+            const ssize_t n = ::write(fd, data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
     const Result result = runCli(toArguments({"--input", fifo, "--output", path("out.bmp")}));
+    done = true;
     writer.join();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
