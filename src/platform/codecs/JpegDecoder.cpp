@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE
+#include <new>
 #include <string>
 #include <vector>
 
@@ -318,10 +319,17 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
     if (!readHeader(d, bytes.data(), bytes.size(), memoryLimit)) {
         result = refusal(d.errors, memoryLimit);
     } else {
-        const int orientation = orientationOf(d);
+        int orientation = 1;
+        try {
+            orientation = orientationOf(d);
+        } catch (const std::bad_alloc&) {
+            result = outOfMemory();
+        }
         const bool turned = orientation >= 5;
         const int width = outputWidth(d), height = outputHeight(d);
-        result = checkAnnouncedSize(turned ? height : width, turned ? width : height, limits);
+        if (result.decoded()) {
+            result = checkAnnouncedSize(turned ? height : width, turned ? width : height, limits);
+        }
         if (result.decoded()) {
             if (!out.resize(turned ? height : width, turned ? width : height)) {
                 result = outOfMemory();
