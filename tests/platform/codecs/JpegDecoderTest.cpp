@@ -235,6 +235,16 @@ std::string scanCutWithEndMarker() {
     return jpeg.substr(0, start + (jpeg.size() - start) / 2) + "\xFF\xD9";
 }
 
+// A progressive picture whose fourth scan stops halfway, the end marker right after it.
+std::string progressiveScanCutWithEndMarker() {
+    const std::string jpeg = qtProgressive(64, 64);
+    std::size_t sos = 0;
+    for (int i = 0; i < 4; ++i)
+        sos = jpeg.find("\xFF\xDA", sos + 1);
+    const std::size_t next = jpeg.find("\xFF\xDA", sos + 1);
+    return jpeg.substr(0, sos + (next - sos) / 2) + "\xFF\xD9";
+}
+
 std::string restartOutOfPlace() {
     JpegOptions o;
     o.restartRows = 1;
@@ -258,7 +268,9 @@ class Refused : public ::testing::TestWithParam<BadFile> {};
 TEST_P(Refused, WithItsReason) {
     const std::string bytes = GetParam().bytes();
     PixelBuffer out;
+    ::testing::internal::CaptureStderr();
     const DecodeResult result = decodeJpeg(span(bytes), {}, out);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "libjpeg spoke for itself";
     EXPECT_EQ(result.status, DecodeStatus::Failed);
     EXPECT_THAT(result.reason, HasSubstr(GetParam().reason));
 }
@@ -281,6 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_huffman_code", withBadHuffmanCode,
                 "The picture file is damaged: its JPEG data has a bad Huffman code"},
         BadFile{"scan_ends_early_before_the_end_marker", scanCutWithEndMarker,
+                "The picture file is damaged: a scan of its JPEG data ends early"},
+        BadFile{"progressive_scan_ends_early_before_the_end_marker",
+                progressiveScanCutWithEndMarker,
                 "The picture file is damaged: a scan of its JPEG data ends early"},
         BadFile{"restart_marker_out_of_place", restartOutOfPlace,
                 "The picture file is damaged: its JPEG data has a restart marker out of place"},
