@@ -7,6 +7,7 @@
 // struct. Every warning comes to emitMessage, the one place that decides what is accepted.
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,9 @@ namespace imageproc::codecs {
 
 namespace {
 
-// A progressive picture may have any number of scans, each a pass over every block: real
-// encoders write a few dozen at most, so past this the file is refused instead of decoded for
-// minutes.
+// A progressive picture may have any number of scans, each a pass over the blocks, and a scan
+// can cover them all in a few bytes: a small file could keep the decoder busy for minutes.
+// Encoders write a few dozen at most; past this limit the file is refused.
 constexpr int kMaxScans = 500;
 // Rows decoded at a time when the picture is turned on its side.
 constexpr int kStripRows = 16;
@@ -128,8 +129,9 @@ bool readHeader(Decoding& d, const std::uint8_t* bytes, std::size_t size, long m
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
         case JCS_RGB:
-            // B, G, R, 0xFF in memory: the 0xFFRRGGBB words of a little-endian machine.
-            d.info.out_color_space = JCS_EXT_BGRA;
+            // Bytes that make 0xFFRRGGBB words in the machine's order.
+            d.info.out_color_space =
+                std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
             break;
         case JCS_CMYK:
         case JCS_YCCK:
