@@ -91,8 +91,10 @@ int CommandLine::answer() const {
 void CommandLine::openIn(Form1& form) const {
     if (files_.empty()) return;
     if (files_.size() > 1) {
-        std::fprintf(stderr, "imageproc: opening only '%s'; %zu more file%s ignored\n",
-                     files_.front().c_str(), files_.size() - 1, files_.size() > 2 ? "s" : "");
+        std::string ignored;
+        for (std::size_t i = 1; i < files_.size(); ++i)
+            ignored += " '" + files_[i] + "'";
+        std::fprintf(stderr, "imageproc: one picture at a time; ignoring%s\n", ignored.c_str());
     }
     const QString path = QString::fromLocal8Bit(files_.front());
     QTimer::singleShot(0, &form, [&form, path] { form.openFile(path); });
