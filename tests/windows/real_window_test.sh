@@ -82,11 +82,19 @@ dialog=$(wait_window '^Open$') || fail "F10, Down, Return showed no Open dialog"
 keys_to "$dialog" Escape
 wait_gone '^Open$' || fail "Esc left the Open dialog up"
 
+# Alt pressed and released alone, then Down, Return: File, Open Image too.
+keys_to "$main" alt
+sleep 0.2
+keys_to "$main" Down Return
+dialog=$(wait_window '^Open$') || fail "Alt, Down, Return showed no Open dialog"
+keys_to "$dialog" Escape
+wait_gone '^Open$' || fail "Esc left the Open dialog up"
+
 # The dialog's way, for comparison.
 open_picture "$work/picture.bmp"
 save_as "$work/dialog.bmp"
 leave
-echo "ok: F10 reaches Open Image; a dialog-opened picture saved"
+echo "ok: F10 and Alt reach Open Image; a dialog-opened picture saved"
 
 # The command line's way: the same caption and the same saved pixels; a second file is named
 # as ignored, on one line.
