@@ -201,10 +201,10 @@ void Form1::repaintWindow() {
 }
 
 // The window manager draws the frame, so the client area is what is fitted: the menu bar and
-// the picture box, nothing beside or below them. (A menu bar too wide for the window shows an
-// extension button rather than wrapping, so its height does not depend on the width.)
-// A picture narrower than the menu titles leaves a strip of the client area beside it: the
-// picture box keeps its size, so the read-in and the saved file do not change.
+// the picture box, nothing below them, and nothing beside them unless the picture is narrower
+// than the menu titles: the window then keeps to its floor, and the picture box to its picture,
+// so the read-in and the saved file stay as they are. (The menu bar never wraps, so its height
+// does not depend on the width.)
 void Form1::fitWindowToPicture() {
     resize(QSize(Picture1->width(), menuBarHeight() + Picture1->height()).expandedTo(floorSize()));
     repaint();

@@ -9,7 +9,6 @@
 
 class QAction;
 class QMenu;
-class QMimeData;
 
 namespace imageproc {
 
