@@ -67,10 +67,14 @@ private:
     // Open Image through the real dialog, pressing OK in the message boxes it shows.
     void open(const QString& file, int messageBoxes = 0);
     QString picture(const char* name, int width, int height);
-    // Drags the data over the window and drops it, as a file manager does; whether the window
-    // accepted the drag and the drop.
-    std::pair<bool, bool> drop(QMimeData* data,
-                               Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+    // Drags the data over the window and drops it, as a file manager does: whether the window
+    // accepted the drag and the drop, and as what.
+    struct Dropped {
+        bool entered, dropped;
+        Qt::DropAction action;
+        bool operator==(const Dropped&) const = default;
+    };
+    Dropped drop(QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
     // Whether both menu titles are shown on the menu bar's one line, none behind its extension.
     bool menuTitlesVisible() const;
 
@@ -110,17 +114,14 @@ void Form1Test::open(const QString& file, int messageBoxes) {
     form_->FileOpen->trigger();
 }
 
-std::pair<bool, bool> Form1Test::drop(QMimeData* data, Qt::DropActions actions) {
-    const QPointF at(20, form_->menuBar()->height() + 20);
-    QDragEnterEvent enter(at.toPoint(), actions, data, Qt::LeftButton, Qt::NoModifier);
+Form1Test::Dropped Form1Test::drop(QMimeData* data, Qt::DropActions actions) {
+    const QPoint at(20, form_->menuBar()->height() + 20);
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_.get(), &enter);
     QDropEvent dropped(at, actions, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_.get(), &dropped);
-    const bool copied = [](const QDropEvent& e) {
-        return !e.isAccepted() || e.dropAction() == Qt::CopyAction;
-    }(dropped);
-    if (!copied) qWarning("a drop was accepted as something other than a copy");
-    return {enter.isAccepted() && copied, dropped.isAccepted() && copied};
+    return {enter.isAccepted(), dropped.isAccepted(),
+            dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction};
 }
 
 bool Form1Test::menuTitlesVisible() const {
@@ -351,7 +352,7 @@ void Form1Test::dropOpensTheFirstFile() {
     const QString second = picture("second.bmp", 10, 10);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
-    QCOMPARE(drop(&data), std::make_pair(true, true));
+    QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
     QTRY_COMPARE(form_->windowTitle(), QStringLiteral("dropped.bmp    (30, 20)"));
     QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{30});
     QCOMPARE(form_->Picture1->image().image(),
@@ -386,7 +387,7 @@ void Form1Test::dropIsRefused() {
     QMimeData data;
     if (!urls.isEmpty()) data.setUrls(urls);
     if (!text.isEmpty()) data.setText(text);
-    std::pair<bool, bool> accepted{true, true};
+    Dropped accepted{true, true, Qt::CopyAction};
     const auto tryIt = [&] {
         accepted = drop(&data, onlyMove ? Qt::MoveAction : Qt::CopyAction | Qt::MoveAction);
     };
@@ -400,7 +401,7 @@ void Form1Test::dropIsRefused() {
     } else {
         tryIt();
     }
-    QCOMPARE(accepted, std::make_pair(false, false));
+    QVERIFY(accepted == (Dropped{false, false, Qt::IgnoreAction}));
     QTest::qWait(20);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Image Processing"));
     QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{0});
@@ -431,7 +432,7 @@ void Form1Test::dropWhileWorkWaitsInThePump() {
         if (dropped || !progress || !progress->isVisible()) return;
         droppedAt = progress->ProgressBar1->value();
         dropped = true;
-        QCOMPARE(drop(&data), std::make_pair(true, true));
+        QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
     });
     watch.start(0);
     if (filterRun) {
