@@ -433,8 +433,13 @@ void Form1Test::dropWhileWorkWaitsInThePump() {
         droppedAt = progress->ProgressBar1->value();
         dropped = true;
         QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
+        // The pump's next passes, which a fast machine might not reach before the work ends.
+        QVERIFY(QTest::qWaitFor([&] { return form.windowTitle().startsWith(u"small.bmp"); }));
     });
     watch.start(0);
+    // The pump passes at most once a millisecond: after this wait, the work's first pump is a
+    // full pass, in which the watch drops, however fast the work is.
+    QTest::qWait(5);
     if (filterRun) {
         answers_->pressInMessageBox();
         form.ProcessSmooth->trigger();
