@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# The built desktop program in real X windows under Xvfb: it is found by its caption, has its
-# designed place and size, and File, Exit ends it with status 0; a picture named on the command
-# line opens as one chosen in the dialog does, down to the saved pixels; F10 reaches the menus;
-# a 1 x 1 picture leaves both menu titles usable; a file that is no picture gets the dialog
-# path's message box.
+# The built desktop program: --help, --version and a usage error answered without a display;
+# then in real X windows under Xvfb: it is found by its caption, has its designed place and size,
+# and File, Exit ends it with status 0; F10 and a lone Alt reach the menus; a picture named on
+# the command line opens as one chosen in the dialog does, down to the saved pixels; a 1 x 1
+# picture leaves both menu titles usable; a file that is no picture gets the dialog path's
+# message box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
 
 if [[ "${2:-}" != "--inside" ]]; then
+  # What the command line answers alone needs no display.
+  nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program")
+  out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
+  [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
+  out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
+  [[ "$out" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: --version said: $out"; exit 1; }
+  for option in --bogus -x; do
+    status=0
+    err=$("${nodisplay[@]}" "$option" picture.bmp 2>&1 >/dev/null) || status=$?
+    expected="imageproc: unrecognized option '$option'"$'\n'"Try 'imageproc --help' for more information."
+    [[ $status -eq 2 && "$err" == "$expected" ]] ||
+      { echo "FAIL: $option gave status $status and: $err"; exit 1; }
+  done
+  echo "ok: --help, --version and an unknown option answer without a display"
+
   for tool in xvfb-run xdotool xclip convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
   done
