@@ -44,6 +44,9 @@ struct SaveOutcome {
 inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 
 OpenOutcome FileOpen(Host& host, Session& session);
+// Open Image of the file at the full path, as if it had been chosen in the dialog: the same
+// read-in, progress window, caption and messages.
+OpenOutcome OpenImageFile(Host& host, Session& session, const std::string& path);
 SaveOutcome FileSave(Host& host, Session& session);
 void ProcessSmooth(Host& host, Session& session);
 void ProcessSharpen(Host& host, Session& session);

@@ -88,26 +88,38 @@ OpenOutcome failed(Host& host, ImgMod& img, std::string_view message) {
     return {OpenOutcome::Failed, std::string(message)};
 }
 
+// A failure shows its description; nothing else is undone, and the progress window, if it was
+// shown, stays until the next user hides it.
+OpenOutcome openChosenFile(Host& host, Session& session, CommonDialog& dialog) {
+    try {
+        return loadAndReadIn(host, session, dialog);
+    } catch (const std::bad_alloc&) {
+        return failed(host, session.imgMod, kNotEnoughMemory);
+    } catch (const std::exception& failure) {
+        return failed(host, session.imgMod, failure.what());
+    }
+}
+
 }  // namespace
 
 OpenOutcome FileOpen(Host& host, Session& session) {
-    ImgMod& img = session.imgMod;
     CommonDialog& dialog = host.commonDialog();
     dialog.InitDir = host.programFolder();
     dialog.FileName = "";
     dialog.Filter = kImageFilter;
     dialog.setAction(1);
     if (dialog.FileName.empty()) return {OpenOutcome::Cancelled, {}};
+    return openChosenFile(host, session, dialog);
+}
 
-    // A failure shows its description; nothing else is undone, and the progress window, if it
-    // was shown, stays until the next user hides it.
-    try {
-        return loadAndReadIn(host, session, dialog);
-    } catch (const std::bad_alloc&) {
-        return failed(host, img, kNotEnoughMemory);
-    } catch (const std::exception& failure) {
-        return failed(host, img, failure.what());
-    }
+// The dialog is prepared as FileOpen prepares it, so that Save Image then finds it as after a
+// choice in it.
+OpenOutcome OpenImageFile(Host& host, Session& session, const std::string& path) {
+    CommonDialog& dialog = host.commonDialog();
+    dialog.InitDir = host.programFolder();
+    dialog.Filter = kImageFilter;
+    dialog.takeChoice(path);
+    return openChosenFile(host, session, dialog);
 }
 
 }  // namespace imageproc::commands

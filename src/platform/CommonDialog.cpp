@@ -19,8 +19,13 @@ void CommonDialog::show(FileDialogBackend::Kind kind) {
         if (CancelError) throw Failure("Cancel was selected.");
         return;
     }
-    FileName = chosen;
-    fileTitle_ = std::filesystem::path(chosen).filename().string();
+    takeChoice(chosen);
+}
+
+void CommonDialog::takeChoice(const std::string& path) {
+    cancelled_ = false;
+    FileName = path;
+    fileTitle_ = std::filesystem::path(path).filename().string();
 }
 
 std::string CommonDialog::defaultSuffix() const {
