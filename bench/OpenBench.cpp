@@ -3,12 +3,18 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
 #include "platform/PictureFile.h"
+#include "platform/PixelBuffer.h"
+#include "platform/codecs/Decoders.h"
 #include "platform/widgets/PictureBox.h"
 #include "windows/Form1.h"
 
@@ -60,6 +66,20 @@ void decode(benchmark::State& state, const char* format) {
     }
 }
 
+// Our own BMP reader on the same file, from its bytes in memory into a buffer that it reuses,
+// as a session does.
+void decodeBmpBytes(benchmark::State& state) {
+    std::ifstream in(pictureFile("bmp"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    PixelBuffer pixels;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeBmp(bytes, {}, pixels);
+        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
+        benchmark::DoNotOptimize(pixels.bits());
+    }
+}
+
 void readIn(benchmark::State& state, const char* format) {
     auto session = std::make_unique<Session>();
     Form1 form(*session);
@@ -81,6 +101,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("open/readin_jpeg", readIn, "jpg")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_bmp_bytes", decodeBmpBytes)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
