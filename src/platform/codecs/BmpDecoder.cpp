@@ -213,7 +213,7 @@ Refusal checkHeader(const Header& h) {
         return damaged("its BMP header gives a width of " + std::to_string(h.width));
     }
     if (h.height == 0) return damaged("its BMP header gives a height of 0");
-    // Run-length data has no top-down form: its deltas only move up the picture.
+    // Run-length bitmaps are bottom-up by definition; the format has no top-down form of them.
     if (h.topDown && (h.compression == kRle8 || h.compression == kRle4)) {
         return damaged("its BMP header gives top-down rows for run-length data");
     }
