@@ -368,7 +368,7 @@ std::int64_t rowBytesOf(const Header& h) {
     return (h.width * h.bitsPerPixel + 31) / 32 * 4;
 }
 
-// Where the rows are kept in the file order: bottom-up unless the height was negative.
+// The buffer's row for a stored row: rows are stored bottom-up unless the height was negative.
 std::uint32_t* targetRow(PixelBuffer& out, const Header& h, int storedRow) {
     return out.row(h.topDown ? storedRow : out.height() - 1 - storedRow);
 }
