@@ -1,14 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
@@ -66,17 +65,48 @@ void decode(benchmark::State& state, const char* format) {
     }
 }
 
-// Our own BMP reader on the same file, from its bytes in memory into a buffer that it reuses,
-// as a session does.
-void decodeBmpBytes(benchmark::State& state) {
-    std::ifstream in(pictureFile("bmp"), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    PixelBuffer pixels;
+QByteArray fileBytes(const char* format) {
+    QFile file(QString::fromStdString(pictureFile(format)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The bytes in memory, decoded by Qt's reader as the old loader set it up, to RGB32.
+void decodeQtReader(benchmark::State& state) {
+    QByteArray bytes = fileBytes("jpg");
     for (auto _ : state) {
-        const codecs::DecodeResult result = codecs::decodeBmp(bytes, {}, pixels);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(true);
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The same bytes through the core's decoder into a buffer that is reused.
+void decodeCore(benchmark::State& state) {
+    const QByteArray bytes = fileBytes("jpg");
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    PixelBuffer out;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeJpeg(span, {}, out);
         if (!result.decoded()) state.SkipWithError(result.reason.c_str());
-        benchmark::DoNotOptimize(pixels.bits());
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+
+// The BMP bytes through our own reader into a buffer that is reused.
+void decodeCoreBmp(benchmark::State& state) {
+    const QByteArray bytes = fileBytes("bmp");
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    PixelBuffer out;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeBmp(span, {}, out);
+        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
+        benchmark::DoNotOptimize(out.bits());
     }
 }
 
@@ -99,9 +129,13 @@ void readIn(benchmark::State& state, const char* format) {
 const bool registered = [] {
     benchmark::RegisterBenchmark("open/decode_jpeg", decode, "jpg")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_jpeg", readIn, "jpg")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_jpeg_qt_reader", decodeQtReader)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_jpeg_core", decodeCore)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open/decode_bmp_bytes", decodeBmpBytes)
+    benchmark::RegisterBenchmark("open/decode_bmp_core", decodeCoreBmp)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();
