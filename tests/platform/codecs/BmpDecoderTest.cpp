@@ -464,7 +464,7 @@ void PrintTo(const Refused& r, std::ostream* os) {
 
 class Refusal : public ::testing::TestWithParam<Refused> {};
 
-TEST_P(Refusal, GivesItsReasonAndTakesNoMemoryBeyondThePicture) {
+TEST_P(Refusal, GivesTheReasonNamingTheBlockAtFault) {
     const Decoded ours = decode(GetParam().bytes());
     EXPECT_FALSE(ours.result.decoded());
     EXPECT_EQ(ours.result.status, DecodeStatus::Failed);
