@@ -146,8 +146,8 @@ TEST(BmpSuite, EveryFileHasQtsVerdictAndPixelsButTheListedChanges) {
             EXPECT_EQ(ours.result.reason, change->second.reason) << change->second.why;
             continue;
         }
-        ASSERT_EQ(ours.result.decoded(), qt.has_value()) << ours.result.reason;
-        if (qt) {
+        EXPECT_EQ(ours.result.decoded(), qt.has_value()) << ours.result.reason;
+        if (qt && ours.result.decoded()) {
             EXPECT_TRUE(samePixels(*qt, ours.pixels));
         }
     }
