@@ -8,10 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
-#include "platform/PictureFile.h"
+#include "platform/PictureLoader.h"
 #include "platform/PixelBuffer.h"
 #include "platform/codecs/Decoders.h"
 #include "platform/widgets/PictureBox.h"
@@ -59,9 +60,12 @@ const std::string& pictureFile(const char* format) {
 
 void decode(benchmark::State& state, const char* format) {
     const std::string& file = pictureFile(format);
+    // One buffer for every round, as a session keeps its own.
+    PixelBuffer pixels;
+    std::vector<std::uint8_t> bytes;
     for (auto _ : state) {
-        LoadedPicture loaded = LoadPicture(file);
-        benchmark::DoNotOptimize(loaded.image.constBits());
+        LoadPicture(file, LoadOptions{}, pixels, bytes);
+        benchmark::DoNotOptimize(pixels.bits());
     }
 }
 
@@ -114,7 +118,10 @@ void readIn(benchmark::State& state, const char* format) {
     auto session = std::make_unique<Session>();
     Form1 form(*session);
     form.show();
-    form.Picture1->take(LoadPicture(pictureFile(format)).image);
+    PixelBuffer pixels;
+    std::vector<std::uint8_t> bytes;
+    LoadPicture(pictureFile(format), LoadOptions{}, pixels, bytes);
+    form.Picture1->take(pixels);
     session->imgMod.ImageWidth = 800;
     session->imgMod.ImageHeight = 800;
     form.fitWindowToPicture();
