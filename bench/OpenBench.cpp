@@ -101,6 +101,19 @@ void decodeCore(benchmark::State& state) {
     }
 }
 
+// The BMP bytes through our own reader into a buffer that is reused.
+void decodeCoreBmp(benchmark::State& state) {
+    const QByteArray bytes = fileBytes("bmp");
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    PixelBuffer out;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeBmp(span, {}, out);
+        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+
 void readIn(benchmark::State& state, const char* format) {
     auto session = std::make_unique<Session>();
     Form1 form(*session);
@@ -129,6 +142,8 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_bmp_core", decodeCoreBmp)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
