@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/codecs/Decoders.h"
+
+namespace imageproc {
+
+class PixelBuffer;
+
+// The one picture loader of both programs: reads a file and decodes it through the codecs.
+//
+// `into` is scratch: on success it holds the picture; on any failure its pixels and size are
+// of no use, but it keeps its memory for the next picture. `bytes` holds the file's bytes
+// afterwards and keeps its memory from call to call.
+
+struct LoadOptions {
+    // true in the batch front end: a FIFO or a pipe is read as a stream, as cat does, up to the
+    // largest file a picture within the limits can be. false in the desktop program: only
+    // regular files are read.
+    bool readStreams = false;
+    codecs::DecodeLimits limits;  // the batch front end sets limits.maxSide = 800
+};
+
+// Reads the file at path and decodes it into `into`.
+codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options,
+                                 PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+
+// The same for a file already open (standard input for "-"), which stays open; `name` is only
+// for messages.
+codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options,
+                                     PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+
+// Decodes bytes already read, by the format their first bytes name.
+codecs::DecodeResult DecodePicture(std::span<const std::uint8_t> bytes,
+                                   const codecs::DecodeLimits& limits, PixelBuffer& into);
+
+// The largest file a picture within the limits can be: 16-bit RGBA PNG stored uncompressed,
+// plus room for what a picture file carries beside its pixels.
+std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits);
+
+}  // namespace imageproc
