@@ -1,5 +1,7 @@
 #include <spng.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -32,6 +34,10 @@ DecodeResult spngFailure(int error) {
             return DecodeResult::failed("The picture file is incomplete: its PNG data ends early");
         case SPNG_ECHUNK_CRC:
             return DecodeResult::failed("The picture file is damaged: a PNG chunk's CRC is wrong");
+        case SPNG_EIDAT_STREAM:
+        case SPNG_EZLIB:
+            return DecodeResult::failed(
+                "The picture file is damaged: its PNG pixel data cannot be unpacked");
         case SPNG_EMEM:
             return outOfMemory();
         case SPNG_ECHUNK_LIMITS:
@@ -133,8 +139,12 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
         for (std::size_t i = 0; i < pixels; ++i)
             target[i] = over8(samples + i * 4);
     }
-    // The chunks after the pixels up to the end, so that a file cut off there is refused too.
+    // The chunks after the pixels up to the end, so that a file cut off there is refused too;
+    // libspng does not read the end chunk's CRC.
     if (int e = spng_decode_chunks(context)) return spngFailure(e);
+    static constexpr std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    if (std::search(bytes.begin(), bytes.end(), std::begin(kEnd), std::end(kEnd)) == bytes.end())
+        return spngFailure(SPNG_EOF);
     return DecodeResult::ok();
 }
 
