@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Png {
     std::vector<std::array<std::uint8_t, 4>> palette = {};  // RGBA; alpha below 255 goes to tRNS
     std::vector<std::uint16_t> colourKey = {};              // tRNS of a gray or RGB picture
     bool gamma = false;                                     // a gAMA chunk of 1/2.2
+    std::size_t writtenPalette = 0;                         // above 0: PLTE holds only so many
 };
 
 int channels(ColourType type) {
@@ -140,7 +142,8 @@ std::string pngFile(const Png& png) {
     }
     if (!png.palette.empty()) {
         std::string plte, trns;
-        for (const auto& c : png.palette) {
+        const std::size_t written = png.writtenPalette ? png.writtenPalette : png.palette.size();
+        for (const auto& c : std::span(png.palette).first(written)) {
             plte += {static_cast<char>(c[0]), static_cast<char>(c[1]), static_cast<char>(c[2])};
             trns.push_back(static_cast<char>(c[3]));
         }
@@ -255,6 +258,25 @@ TEST(PngDecoder, composesEveryAlphaAsThePainterDid) {
     PixelBuffer out;
     ASSERT_TRUE(decodePng(asBytes(bytes), {}, out).decoded());
     EXPECT_TRUE(samePixels(out, oldLoaderPixels(bytes)));
+}
+
+// The toolkit's reader showed the first colour there; black, as for the other formats.
+TEST(PngDecoder, anIndexPastThePaletteShowsBlack) {
+    const Png png{.width = 4,
+                  .height = 1,
+                  .type = kPalette,
+                  .depth = 2,
+                  .palette = palette(4, false),
+                  .writtenPalette = 2};
+    PixelBuffer out;
+    ASSERT_TRUE(decodePng(asBytes(pngFile(png)), {}, out).decoded());
+    for (int x = 0; x < 4; ++x) {
+        const auto& c = png.palette[sample(png, x, 0, 0)];
+        const std::uint32_t want = sample(png, x, 0, 0) < 2
+                                       ? PixelBuffer::kOpaque | c[0] << 16 | c[1] << 8 | c[2]
+                                       : PixelBuffer::kOpaque;
+        EXPECT_EQ(out.row(0)[x], want) << x;
+    }
 }
 
 // The toolkit's reader misread 16-bit RGB with a transparent colour (its samples shifted into
