@@ -29,8 +29,8 @@ struct LoadOptions {
 codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options,
                                  PixelBuffer& into, std::vector<std::uint8_t>& bytes);
 
-// The same for a file already open (standard input for "-"), which stays open; `name` is only
-// for messages.
+// The same for a file already open (standard input for "-"), which stays open. The reasons do
+// not repeat `name`: the front ends put the file's name before them.
 codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options,
                                      PixelBuffer& into, std::vector<std::uint8_t>& bytes);
 
