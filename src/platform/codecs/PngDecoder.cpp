@@ -1,7 +1,6 @@
 #include <spng.h>
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -91,6 +90,11 @@ std::uint32_t over16(const std::uint16_t* rgba) {
            (to8(mul16(rgba[1], a)) + back) << 8 | (to8(mul16(rgba[2], a)) + back);
 }
 
+bool hasTransparency(spng_ctx* context) {
+    spng_trns transparency{};
+    return spng_get_trns(context, &transparency) == 0;
+}
+
 }  // namespace
 
 DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
@@ -129,6 +133,19 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
         std::uint32_t* target = out.bits();
         for (std::size_t i = 0; i < pixels; ++i)
             target[i] = over16(&samples[i * 4]);
+    } else if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8 &&
+               !hasTransparency(context)) {
+        // libspng adds an alpha channel slowly: three bytes a pixel are decoded into the front
+        // of the buffer and spread from the back, where no sample not yet read is overwritten.
+        std::uint32_t* target = out.bits();
+        if (int e = spng_decode_image(context, target, pixels * 3, SPNG_FMT_RGB8, 0))
+            return spngFailure(e);
+        const auto* samples = reinterpret_cast<const std::uint8_t*>(target);
+        for (std::size_t i = pixels; i-- > 0;) {
+            const std::uint8_t* rgb = samples + i * 3;
+            target[i] = PixelBuffer::kOpaque | std::uint32_t{rgb[0]} << 16 |
+                        std::uint32_t{rgb[1]} << 8 | rgb[2];
+        }
     } else {
         // Eight bits a sample are as large as our pixels: decoded in place, then composed.
         std::uint32_t* target = out.bits();
@@ -143,8 +160,7 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
     // libspng does not read the end chunk's CRC.
     if (int e = spng_decode_chunks(context)) return spngFailure(e);
     static constexpr std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    if (std::search(bytes.begin(), bytes.end(), std::begin(kEnd), std::end(kEnd)) == bytes.end())
-        return spngFailure(SPNG_EOF);
+    if (!::memmem(bytes.data(), bytes.size(), kEnd, sizeof kEnd)) return spngFailure(SPNG_EOF);
     return DecodeResult::ok();
 }
 
