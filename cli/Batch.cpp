@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -17,12 +18,12 @@ namespace imageproc::cli {
 
 namespace {
 
-// Returns false when the session cannot go on: a filter file that could not be used.
+// Returns false when the session cannot go on: a filter file that could not be used, after
+// which the dialog was left with Cancel and the filter did not run.
 bool runStep(const Step& step, CliHost& host, Session& session) {
     if (step.name == kCustomStep) {
         host.loadFilterAtNextShowing(step.argument);
-        commands::ProcessCustom(host, session);
-        return !host.customFilterFailed();
+        return commands::ProcessCustom(host, session);
     }
     for (const auto& command : commands::filterCommands()) {
         if (command.name == step.name) command.run(host, session);
@@ -30,27 +31,55 @@ bool runStep(const Step& step, CliHost& host, Session& session) {
     return true;
 }
 
+int runSteps(Worker& worker, const std::string& input, const std::string& output,
+             const std::vector<Step>& steps) {
+    CliHost& host = worker.host();
+    Session& session = worker.session();
+    host.answerNextDialog(input);
+    // A picture that was not read in has already said why.
+    if (commands::FileOpen(host, session).status != commands::OpenOutcome::ReadIn) return 1;
+
+    for (const Step& step : steps) {
+        if (!runStep(step, host, session)) return 1;
+    }
+
+    host.answerNextDialog(output);
+    return commands::FileSave(host, session).status == commands::SaveOutcome::Saved ? 0 : 1;
+}
+
+void reportNoMemory(std::ostream& messages, std::string_view prefix) {
+    messages << prefix << commands::kNotEnoughMemory << '\n' << std::flush;
+}
+
 }  // namespace
+
+Worker::Worker() = default;
+Worker::~Worker() = default;
+
+void Worker::startAfresh(std::ostream& messages, std::string_view prefix) {
+    if (!session_) session_ = std::make_unique<Session>();
+    if (!host_) host_ = std::make_unique<CliHost>(messages, prefix);
+    session_->restart();
+    host_->restart(messages, prefix);
+}
+
+int runSession(Worker& worker, const std::string& input, const std::string& output,
+               const std::vector<Step>& steps, std::ostream& messages, std::string_view prefix) {
+    // Whatever cannot get its memory ends this input only; the worker's memory stays as it was,
+    // and the next input starts it afresh.
+    try {
+        worker.startAfresh(messages, prefix);
+        return runSteps(worker, input, output, steps);
+    } catch (const std::bad_alloc&) {
+        reportNoMemory(messages, prefix);
+        return 1;
+    }
+}
 
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
                std::ostream& messages, std::string_view prefix) {
-    auto session = std::make_unique<Session>();
-    CliHost host(messages, prefix);
-
-    host.answerNextDialog(input);
-    commands::FileOpen(host, *session);
-    // A picture that was read in has a size; a failed or refused one leaves both sizes 0, and
-    // Open Image has already said why.
-    if (session->imgMod.ImageWidth == 0 || session->imgMod.ImageHeight == 0) return 1;
-
-    for (const Step& step : steps) {
-        if (!runStep(step, host, *session)) return 1;
-    }
-
-    const std::string before = host.lastMessage();
-    host.answerNextDialog(output);
-    commands::FileSave(host, *session);
-    return host.lastMessage() == before ? 0 : 1;
+    Worker worker;
+    return runSession(worker, input, output, steps, messages, prefix);
 }
 
 int runBatch(const Arguments& arguments, std::ostream& messages) {
@@ -66,10 +95,14 @@ int runBatch(const Arguments& arguments, std::ostream& messages) {
     const std::vector<std::string> outputs = outputPaths(arguments);
     const bool several = arguments.inputs.size() > 1;
     int status = 0;
+    // One worker for every input, so that the batch allocates its buffers once.
+    Worker worker;
     for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
         const std::string& input = arguments.inputs[i];
         const std::string prefix = several ? input + ": " : std::string();
-        if (runSession(input, outputs[i], arguments.steps, messages, prefix) != 0) status = 1;
+        if (runSession(worker, input, outputs[i], arguments.steps, messages, prefix) != 0) {
+            status = 1;
+        }
     }
     return status;
 }

@@ -1,19 +1,52 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/Arguments.h"
 
+namespace imageproc {
+class CliHost;
+struct Session;
+}  // namespace imageproc
+
 namespace imageproc::cli {
+
+// What one worker keeps from one input to the next: the session and its host, with their
+// buffers. Each input starts them afresh, exactly as a program start would, but in the memory
+// the input before used. Make one per thread; it takes its memory with its first input.
+class Worker {
+public:
+    Worker();
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The session and its host as at a program start, messages going to messages after prefix.
+    // Throws std::bad_alloc when their memory cannot be had; the next call tries again.
+    void startAfresh(std::ostream& messages, std::string_view prefix);
+
+    Session& session() { return *session_; }
+    CliHost& host() { return *host_; }
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<CliHost> host_;
+};
 
 // One headless session, as a user would run it from program start: Open Image of input, each
 // step in order, Save Image to output. Every message goes to `messages` as one line, after
 // `prefix`. Returns the exit status: 0, or 1 when the picture cannot be loaded, is refused as
-// too large, or cannot be saved, or a custom step's filter file cannot be read or its numbers are
-// refused (nothing is written then).
+// too large, cannot get its memory ("not enough memory") or cannot be saved, or a custom step's
+// filter file cannot be read or its numbers are refused (nothing is written then).
+int runSession(Worker& worker, const std::string& input, const std::string& output,
+               const std::vector<Step>& steps, std::ostream& messages,
+               std::string_view prefix = {});
+
+// The same in a worker of its own.
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
                std::ostream& messages, std::string_view prefix = {});
 

@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -27,6 +26,5 @@ int main(int argc, char* argv[]) {
         return imageproc::cli::saveFirstFilter(arguments.saveFilter, std::cerr);
     }
 
-    QCoreApplication app(argc, argv);  // for the picture format plug-ins
     return imageproc::cli::runBatch(arguments, std::cerr);
 }

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/PixelBuffer.h"
 #include "platform/codecs/Decoders.h"
 
 namespace imageproc {
-
-class PixelBuffer;
 
 // The one picture loader of both programs: reads a file and decodes it through the codecs.
 //
