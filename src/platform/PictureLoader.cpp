@@ -151,8 +151,13 @@ DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, Pi
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return systemError(errno);
     if (DecodeResult kind = checkKind(info, options); !kind.decoded()) return kind;
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
-    const FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    // A FIFO read as a stream waits for its writer, as cat does: opened without waiting, it
+    // would read as empty before the writer comes. Anything else is opened without waiting, so
+    // that a path that turned into a FIFO meanwhile cannot hang the program; the kind is
+    // checked again once it is open.
+    const bool waitForWriter = options.readStreams && S_ISFIFO(info.st_mode);
+    const FdCloser file{
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK))};
     if (file.fd < 0) return systemError(errno);
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -78,10 +78,25 @@ TEST_F(PictureLoader, reportsAFileItMayNotReadInTheSystemsWords) {
     EXPECT_EQ(load(path("locked.gif"), desktop()).reason, "Permission denied");
 }
 
-TEST_F(PictureLoader, neverWaitsForAFifoWithoutWriter) {
+TEST_F(PictureLoader, neverWaitsForAFifoWithoutWriterInTheDesktopProgram) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     EXPECT_EQ(loadFifo(path("fifo"), desktop()).reason, "The file is not a regular file");
-    EXPECT_EQ(loadFifo(path("fifo"), batch()).reason, "The file is empty, not a picture");
+}
+
+// The batch reads a FIFO as cat does: it waits for the writer, and a writer that comes late
+// still gets all of its picture read, never an "empty" file.
+TEST_F(PictureLoader, waitsForALateWriterInTheBatch) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const std::string gif = smallGif();
+    auto loaded = std::async(std::launch::async, [&] { return load(path("fifo"), batch()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int fd = ::open(path("fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, gif.data(), gif.size()), static_cast<ssize_t>(gif.size()));
+    ::close(fd);
+    const DecodeResult result = loaded.get();
+    ASSERT_TRUE(result.decoded()) << result.reason;
+    EXPECT_TRUE(samePixels(pixels_, oldLoaderPixels(gif)));
 }
 
 TEST_F(PictureLoader, readsAFifoAsAStreamInTheBatch) {
