@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "platform/LargeMemory.h"
 #include "platform/PixelBuffer.h"
 #include "platform/Random.h"
 #include "state/ImgMod.h"
@@ -15,6 +17,16 @@ namespace imageproc {
 // sequence at its start, and the memory Open Image reads and decodes a picture into. Allocate it
 // once (the store is about 3.8 MB) with std::make_unique<Session>().
 struct Session {
+    // The store in memory a picture's pages are quick to touch in (see large_memory).
+    static void* operator new(std::size_t bytes) {
+        void* block = large_memory::allocate(bytes);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block, std::size_t bytes) noexcept {
+        large_memory::release(block, bytes);
+    }
+
     ImgMod imgMod{};
     Random random;
     // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/LargeMemory.h"
+
 namespace imageproc {
 
 namespace {
@@ -18,12 +20,10 @@ bool PixelBuffer::resize(int width, int height) {
     }
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (count > capacity_) {
-        pixels_.reset();
-        capacity_ = 0;
-        width_ = height_ = 0;
+        release();
         // Uninitialised on purpose: a decoder writes every pixel, and touching fresh memory
         // twice costs page faults on every picture.
-        pixels_.reset(new (std::nothrow) std::uint32_t[count]);
+        pixels_ = static_cast<std::uint32_t*>(large_memory::allocate(count * 4));
         if (!pixels_) return false;
         capacity_ = count;
         allocations.fetch_add(1, std::memory_order_relaxed);
@@ -34,13 +34,14 @@ bool PixelBuffer::resize(int width, int height) {
 }
 
 void PixelBuffer::release() {
-    pixels_.reset();
+    large_memory::release(pixels_, capacity_ * 4);
+    pixels_ = nullptr;
     capacity_ = 0;
     width_ = height_ = 0;
 }
 
 void PixelBuffer::fill(std::uint32_t pixel) {
-    std::fill_n(pixels_.get(), static_cast<std::size_t>(width_) * height_, pixel);
+    std::fill_n(pixels_, static_cast<std::size_t>(width_) * height_, pixel);
 }
 
 std::uint64_t PixelBuffer::allocationCount() {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace imageproc {
 
@@ -17,8 +17,12 @@ public:
     static constexpr std::uint32_t kOpaque = 0xFF000000u;
 
     PixelBuffer() = default;
-    PixelBuffer(PixelBuffer&&) noexcept = default;
-    PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+    ~PixelBuffer() { release(); }
+    PixelBuffer(PixelBuffer&& other) noexcept { swap(other); }
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+        PixelBuffer(std::move(other)).swap(*this);
+        return *this;
+    }
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;
 
@@ -39,10 +43,10 @@ public:
     std::ptrdiff_t stride() const { return width_; }
     std::ptrdiff_t strideBytes() const { return stride() * 4; }
 
-    std::uint32_t* row(int y) { return pixels_.get() + y * stride(); }
-    const std::uint32_t* row(int y) const { return pixels_.get() + y * stride(); }
-    std::uint32_t* bits() { return pixels_.get(); }
-    const std::uint32_t* bits() const { return pixels_.get(); }
+    std::uint32_t* row(int y) { return pixels_ + y * stride(); }
+    const std::uint32_t* row(int y) const { return pixels_ + y * stride(); }
+    std::uint32_t* bits() { return pixels_; }
+    const std::uint32_t* bits() const { return pixels_; }
 
     // Bytes held, which may exceed width x height x 4 after a shrinking resize.
     std::size_t capacityBytes() const { return capacity_ * 4; }
@@ -53,8 +57,8 @@ public:
     void swap(PixelBuffer& other) noexcept;
 
 private:
-    std::unique_ptr<std::uint32_t[]> pixels_;
-    std::size_t capacity_ = 0;  // pixels
+    std::uint32_t* pixels_ = nullptr;  // from large_memory::allocate, capacity_ pixels
+    std::size_t capacity_ = 0;         // pixels
     int width_ = 0;
     int height_ = 0;
 };

@@ -3,6 +3,7 @@
 // `ulimit -v`. Built without the sanitizers, whose allocator this replacement would bypass.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "platform/LargeMemory.h"
 #include "platform/PictureFile.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
@@ -26,6 +28,13 @@ void* allocate(std::size_t size) {
     if (starved && size >= kLarge) return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
+
+// Picture-sized blocks are mapped rather than taken from operator new.
+void* starvedMap(std::size_t length) {
+    if (starved) return MAP_FAILED;
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+const bool mapReplaced = (imageproc::large_memory::detail::mapCall() = starvedMap, true);
 
 }  // namespace
 
