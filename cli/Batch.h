@@ -6,21 +6,37 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Output.h"
 
 namespace imageproc::cli {
 
-// One headless session, as a user would run it from program start: Open Image of input, each
-// step in order, Save Image to output. Every message goes to `messages` as one line, after
-// `prefix`. Returns the exit status: 0, or 1 when the picture cannot be loaded, is refused as
-// too large, or cannot be saved, or a custom step's filter file cannot be read or its numbers are
-// refused (nothing is written then).
-int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
-               std::ostream& messages, std::string_view prefix = {});
+// How one session names its input and saves its picture.
+struct SessionOptions {
+    std::string name;            // how the lines name the input; empty: its path
+    bool nameEveryLine = false;  // completion lines too start with the name (several inputs)
+    OutputFormat format = OutputFormat::Bmp;
+    int quality = 90;    // JPEG
+    bool quiet = false;  // errors only
+};
 
-// A session for every input of the arguments, each from a fresh program start. With several
-// inputs each message line starts with its input's path, and the output folder is made when it
-// does not exist. Returns 0 when every session succeeded, else 1.
-int runBatch(const Arguments& arguments, std::ostream& messages);
+// One headless session, as a user would run it from program start: Open Image of input, each
+// step in order, Save Image to output (BMP through Save Image itself, PNG and JPEG through their
+// encoders; "-" is standard output). Every line goes to `messages`; an error line reads
+// "imageproc-cli: NAME: reason". Returns the exit status: 0, or 1 when the picture cannot be
+// loaded, is refused as too large, or cannot be saved, or a custom step's filter file cannot be
+// read or its numbers are refused (nothing is written then).
+int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+               std::ostream& messages, const SessionOptions& options = {});
+
+struct BatchSettings {
+    bool terminal = false;  // standard error is a terminal: show the progress line
+};
+
+// A session for every input of the arguments, each from a fresh program start, on --jobs
+// threads; the lines come out in input order. The output folder is made when it does not exist.
+// Returns 0 when every session succeeded, 1 when any failed, 130 when interrupted.
+int runBatch(const Arguments& arguments, std::ostream& messages,
+             const BatchSettings& settings = {});
 
 // Writes the custom filter dialog's first state as a filter file at path. Returns the exit
 // status: 0, or 1 with the reason on messages.
