@@ -7,7 +7,8 @@
 #   mogrify                           ImageMagick, one process, MAGICK_THREAD_LIMIT=1
 #   xargs -P mogrify                  ImageMagick, one process per 10 pictures on every processor
 # in interleaved rounds; the table gives the medians. Peak memory is GNU time's maximum resident
-# set: of the one process, or of the largest single process under parallel and xargs.
+# set: of the one process, or of the largest single process under parallel and xargs. Then the
+# peak memory of one process with 200 and with 2,000 inputs, which should not differ.
 # Goals: one job >= 4 x mogrify; all cores >= 3 x xargs -P mogrify; memory <= 15 MB per job + a
 # few MB.
 #
@@ -106,6 +107,19 @@ for (kind, name), runs in results.items():
     peak = statistics.median(r[1] for r in runs)
     rates[(kind, name)] = rate
     print(f"{kind:5} {name:28} {rate:10.1f} {peak:8.1f}")
+# Memory against the length of the batch: the same 200 pictures under 2,000 names.
+many = os.path.join(work, "many")
+os.makedirs(many, exist_ok=True)
+for i in range(2000):
+    os.link(os.path.join(work, "bmp", f"p{i % 200}.bmp"), os.path.join(many, f"n{i}.bmp"))
+for count, folder in [(200, os.path.join(work, "bmp")), (2000, many)]:
+    names = sorted(os.listdir(folder))[:count]
+    listing = "".join(os.path.join(folder, n) + "\n" for n in names)
+    out = os.path.join(work, "out")
+    shutil.rmtree(out, ignore_errors=True)
+    elapsed, peak = measure([cli, "--quiet", "-j", "4", "--inputs-from", "-", "--output-dir", out,
+                             "smooth"], listing, None)
+    print(f"bmp   imageproc-cli -j 4, {count:5} inputs  peak {peak:6.1f} MB")
 failed = 0
 for kind in ["jpeg", "bmp"]:
     names = [name for name, _ in tools(kind)]

@@ -29,6 +29,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CommonDialog.h"
 #include "platform/PictureFile.h"
+#include "platform/Runtime.h"
 #include "platform/codecs/Encoders.h"
 
 namespace imageproc::cli {
@@ -262,6 +263,9 @@ int Batch::run() {
     const std::size_t inHand = 4 * static_cast<std::size_t>(threads) + 4;
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet}, total);
+    // Qt caches the program's path on first use without a lock: take it here, before the jobs
+    // ask for it at once.
+    runtime::programFolder();
     {
         OrderedJobs jobs(threads);
         bool more = true;
