@@ -14,16 +14,17 @@
 namespace imageproc::codecs {
 namespace {
 
-// width x height pixels with every channel varying, in rows padded to strideBytes.
+// width x height pixels, in rows padded past the picture: every channel varying from pixel to
+// pixel, or smooth colours, which JPEG keeps well.
 struct Pixels {
-    Pixels(int width, int height, int padding) : width(width), height(height) {
+    Pixels(int width, int height, int padding, bool smooth = false) : width(width), height(height) {
         stride = width + padding;
         values.assign(static_cast<std::size_t>(stride) * height, 0x12345678u);  // padding junk
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t r = (x * 29 + y * 7) % 256;
-                const std::uint32_t g = (x * 3 + y * 31) % 256;
-                const std::uint32_t b = (x * y + 11) % 256;
+                const std::uint32_t r = smooth ? 40 + x * 160 / width : (x * 29 + y * 7) % 256;
+                const std::uint32_t g = smooth ? 200 - y * 150 / height : (x * 3 + y * 31) % 256;
+                const std::uint32_t b = smooth ? 90 + (x + y) % 7 : (x * y + 11) % 256;
                 values[static_cast<std::size_t>(y) * stride + x] =
                     0xFF000000u | r << 16 | g << 8 | b;
             }
@@ -85,12 +86,13 @@ TEST_P(Encoders, PngGivesBackEveryPixel) {
 }
 
 TEST_P(Encoders, JpegGivesBackThePictureWithinItsLoss) {
-    const Pixels pixels(GetParam().width, GetParam().height, GetParam().padding);
+    const Pixels pixels(GetParam().width, GetParam().height, GetParam().padding, true);
     const Encoded jpeg = encodeJpeg(pixels.view(), 100);
     ASSERT_TRUE(jpeg.ok()) << jpeg.reason;
     const QImage image = decoded(jpeg);
     ASSERT_EQ(image.size(), QSize(pixels.width, pixels.height));
-    EXPECT_LE(largestDifference(image, pixels), 24);  // chroma is halved at every quality
+    EXPECT_LE(largestDifference(image, pixels), 16);
+    // Red and blue swapped, or a row read from the wrong place, would be far off.
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Encoders,
