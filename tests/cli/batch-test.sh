@@ -138,11 +138,12 @@ case_progress() {
   # The progress line: redrawn in place, with done/total, rate, time left and failures.
   grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] failed' \
     tty.out || fail "no progress line: $(tr '\r\033' '^~' <tty.out | tail -c 300)"
-  # At the end it is gone, replaced by the summary.
+  # At the end it is gone, replaced by the summary: what the last line shows after its last
+  # return to the first column, the line cleared.
   local last
-  last=$(tr -d '\n' <tty.out | awk -F'\r' '{print $NF}')
-  [[ $last =~ ^$'\033'\[K81\ pictures:\ 80\ saved,\ 1\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
-    [[ $(tail -n 1 tty.out | tr -d '\r') =~ ^81\ pictures:\ 80\ saved,\ 1\ refused ]] ||
+  last=$(tail -n 1 tty.out | tr -d '\n' | sed $'s/\r$//' | awk -F'\r' '{print $NF}' |
+    sed $'s/^\033\\[K//')
+  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
     fail "the run does not end with its summary: $(tail -c 200 tty.out | tr '\r\033' '^~')"
   local draws seconds
   draws=$(grep -ao $'\r\033\\[K[0-9]*/81 pictures' tty.out | wc -l)
