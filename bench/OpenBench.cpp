@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -9,6 +12,8 @@
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
 #include "platform/PictureFile.h"
+#include "platform/PixelBuffer.h"
+#include "platform/codecs/Decoders.h"
 #include "platform/widgets/PictureBox.h"
 #include "windows/Form1.h"
 
@@ -60,6 +65,38 @@ void decode(benchmark::State& state, const char* format) {
     }
 }
 
+QByteArray fileBytes(const char* format) {
+    QFile file(QString::fromStdString(pictureFile(format)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The bytes in memory, decoded by Qt's reader as the old loader set it up, to RGB32.
+void decodeQtReader(benchmark::State& state) {
+    QByteArray bytes = fileBytes("jpg");
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(true);
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The same bytes through the core's decoder into a buffer that is reused.
+void decodeCore(benchmark::State& state) {
+    const QByteArray bytes = fileBytes("jpg");
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    PixelBuffer out;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeJpeg(span, {}, out);
+        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+
 void readIn(benchmark::State& state, const char* format) {
     auto session = std::make_unique<Session>();
     Form1 form(*session);
@@ -79,6 +116,10 @@ void readIn(benchmark::State& state, const char* format) {
 const bool registered = [] {
     benchmark::RegisterBenchmark("open/decode_jpeg", decode, "jpg")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_jpeg", readIn, "jpg")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_jpeg_qt_reader", decodeQtReader)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_jpeg_core", decodeCore)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
     return true;

@@ -2,9 +2,13 @@
 # Measures imageproc and two peers side by side on one 800 x 800 picture and prints the ratios
 # against the goals:
 #   run/smooth, run/sharpen, run/emboss, run/solarize    <= 1.0 x OpenCV cv2.blur 3 x 3, one thread
-#   imageproc-cli ... smooth, whole process              <= 0.3 x ImageMagick's 3 x 3 convolution,
+#   imageproc-cli ... smooth, whole process, BMP and JPEG input
+#                                                        <= 0.3 x ImageMagick's 3 x 3 convolution,
 #                                                           MAGICK_THREAD_LIMIT=1, whole process
-#   imageproc-cli peak memory on that picture            <= 60 MB
+#   imageproc-cli peak memory on that picture            <= 15 MB
+#   several inputs in one process: time per picture after the first
+#                                                        <= 0.5 x the same with OLD_CLI, when given
+#   page faults per picture, 11 inputs against 41        not growing (at most 1.1 x)
 #   run/pixelize                                         <= 20 ms
 #   run/diffuse                                          <= 2 x run/smooth
 #   run/custom3x3 (the dialog's first state)             <= 6 ms
@@ -16,7 +20,8 @@
 # so is GNU time (package time), which measures the peak memory.
 #
 # Usage: bench/compare-peers.sh [BUILD_DIR]   (default build/release, built when needed)
-# Environment: REPETITIONS (default 10) for every measurement.
+# Environment: REPETITIONS (default 10) for every measurement; OLD_CLI, an imageproc-cli built
+# from an earlier version, to measure the batch's time per picture against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,13 +45,13 @@ if [[ $build_dir == build/release ]]; then
   cmake --build --preset release -j 8 --target imageproc-bench imageproc-cli >/dev/null
 fi
 
-exec "$python" - "$build_dir" "${REPETITIONS:-10}" <<'PYTHON'
-import json, os, statistics, subprocess, sys, tempfile, time
+exec "$python" - "$build_dir" "${REPETITIONS:-10}" "${OLD_CLI:-}" <<'PYTHON'
+import json, os, shutil, statistics, subprocess, sys, tempfile, time
 
 import cv2
 import numpy as np
 
-build, repetitions = sys.argv[1], int(sys.argv[2])
+build, repetitions, old_cli = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 bench = os.path.join(build, "bench", "imageproc-bench")
 cli = os.path.join(build, "cli", "imageproc-cli")
 work = tempfile.mkdtemp(prefix="imageproc-peers-")
@@ -58,6 +63,8 @@ base = np.stack([x * 255 / 799, y * 255 / 799, (x + y) * 255 / 1598], axis=-1)
 picture = np.clip(base + rng.normal(0, 24, base.shape), 0, 255).astype(np.uint8)
 picture_path = os.path.join(work, "picture.bmp")
 cv2.imwrite(picture_path, picture)
+jpeg_path = os.path.join(work, "picture.jpg")
+cv2.imwrite(jpeg_path, picture, [cv2.IMWRITE_JPEG_QUALITY, 90])
 
 # Ours: one whole headless run of each command, median of the repetitions' means.
 runs = ["smooth", "sharpen", "emboss", "solarize", "diffuse", "pixelize"]
@@ -87,10 +94,18 @@ blur = statistics.median(means)
 
 # Whole processes, interleaved: the wall time of each, and the peak resident memory of ours
 # through GNU time (a child of this Python would inherit its size until it runs the program).
+# Every run writes a new file: a batch's outputs are new files, and replacing one costs an fsync
+# that a new file does not need (ImageMagick does neither).
 def elapsed(command, env=None):
+    for output in (ours_out, magick_out):
+        if os.path.exists(output):
+            os.remove(output)
     start = time.perf_counter()
     subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start
+
+ours_out = os.path.join(work, "ours.bmp")
+magick_out = os.path.join(work, "magick.bmp")
 
 def peak_memory(command):
     report = os.path.join(work, "memory")
@@ -99,21 +114,56 @@ def peak_memory(command):
     with open(report) as f:
         return int(f.read().split()[-1]) * 1024
 
-ours_out = os.path.join(work, "ours.bmp")
-magick_out = os.path.join(work, "magick.bmp")
-ours_cmd = [cli, "--input", picture_path, "--output", ours_out, "smooth"]
-magick_cmd = ["convert", picture_path, "-define", "convolve:scale=!", "-morphology", "Convolve",
-              "3x3:1,1,1,1,1,1,1,1,1", magick_out]
+def minor_faults(command):
+    report = os.path.join(work, "faults")
+    subprocess.run(["/usr/bin/time", "-f", "%R", "-o", report] + command, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
 magick_env = dict(os.environ, MAGICK_THREAD_LIMIT="1")
-elapsed(ours_cmd), elapsed(magick_cmd, magick_env)  # warm the caches
-cli_times, magick_times, start_times = [], [], []
-for _ in range(repetitions):
-    cli_times.append(elapsed(ours_cmd))
-    magick_times.append(elapsed(magick_cmd, magick_env))
-    start_times.append(elapsed([cli, "--version"]))  # loading the program and Qt, nothing else
-cli_time, magick_time = statistics.median(cli_times), statistics.median(magick_times)
-start_time = statistics.median(start_times)
-peak = max(peak_memory(ours_cmd) for _ in range(3))
+whole = {}
+for kind, path in [("BMP", picture_path), ("JPEG", jpeg_path)]:
+    ours_cmd = [cli, "--input", path, "--output", ours_out, "smooth"]
+    magick_cmd = ["convert", path, "-define", "convolve:scale=!", "-morphology", "Convolve",
+                  "3x3:1,1,1,1,1,1,1,1,1", magick_out]
+    elapsed(ours_cmd), elapsed(magick_cmd, magick_env)  # warm the caches
+    cli_times, magick_times = [], []
+    for _ in range(repetitions):
+        cli_times.append(elapsed(ours_cmd))
+        magick_times.append(elapsed(magick_cmd, magick_env))
+    whole[kind] = (statistics.median(cli_times), statistics.median(magick_times),
+                   max(peak_memory(ours_cmd) for _ in range(3)))
+start_time = statistics.median(elapsed([cli, "--version"]) for _ in range(repetitions))
+
+# Several inputs in one process: copies of the BMP under their own names, one output folder.
+copies = []
+for i in range(41):
+    copy = os.path.join(work, f"copy{i:02}.bmp")
+    with open(picture_path, "rb") as src, open(copy, "wb") as dst:
+        dst.write(src.read())
+    copies.append(copy)
+
+def batch(program, count):
+    shutil.rmtree(os.path.join(work, "batch"), ignore_errors=True)
+    command = [program]
+    for copy in copies[:count]:
+        command += ["--input", copy]
+    return command + ["--output-dir", os.path.join(work, "batch"), "smooth"]
+
+def per_picture(program):
+    times = []
+    for _ in range(repetitions):
+        one, many = elapsed(batch(program, 1)), elapsed(batch(program, 21))
+        times.append((many - one) / 20)
+    return statistics.median(times)
+
+batch_new = per_picture(cli)
+batch_old = per_picture(old_cli) if old_cli else None
+faults_11 = statistics.median(minor_faults(batch(cli, 11)) for _ in range(3))
+faults_41 = statistics.median(minor_faults(batch(cli, 41)) for _ in range(3))
+faults_1 = statistics.median(minor_faults(batch(cli, 1)) for _ in range(3))
+faults_early, faults_late = (faults_11 - faults_1) / 10, (faults_41 - faults_11) / 30
 
 # The custom filter beside ImageMagick's convolution with the same kernel: the dialog's first
 # state (the 3 x 3 mean) and a 5 x 5 Gaussian of non-integer weights, written as filter files.
@@ -145,12 +195,20 @@ ms = lambda seconds: f"{seconds * 1e3:8.3f} ms"
 rows = []
 for name in ["smooth", "sharpen", "emboss", "solarize"]:
     rows.append((f"run/{name}", ms(ours[name]), f"cv2.blur 3x3 {ms(blur)}", ours[name] / blur, 1.0))
-rows.append(("cli smooth, process", ms(cli_time), f"convert 3x3  {ms(magick_time)}",
-             cli_time / magick_time, 0.3))
-rows.append(("  start only, --version", ms(start_time), f"convert 3x3  {ms(magick_time)}",
-             start_time / magick_time, None))
-rows.append(("cli peak memory", f"{peak / 2**20:8.1f} MB", "limit           60.0 MB",
-             peak / (60 * 2**20), 1.0))
+for kind, (cli_time, magick_time, peak) in whole.items():
+    rows.append((f"cli smooth, process, {kind}", ms(cli_time), f"convert 3x3  {ms(magick_time)}",
+                 cli_time / magick_time, 0.3))
+    rows.append((f"cli peak memory, {kind}", f"{peak / 2**20:8.1f} MB", "limit           15.0 MB",
+                 peak / (15 * 2**20), 1.0))
+rows.append(("  start only, --version", ms(start_time), f"convert 3x3  {ms(whole['BMP'][1])}",
+             start_time / whole["BMP"][1], None))
+if batch_old:
+    rows.append(("batch, per picture after the first", ms(batch_new), f"OLD_CLI      {ms(batch_old)}",
+                 batch_new / batch_old, 0.5))
+else:
+    rows.append(("batch, per picture after the first", ms(batch_new), "(no OLD_CLI)", 0.0, None))
+rows.append(("page faults a picture, 11 -> 41", f"{faults_late:8.0f}", f"first 11 {faults_early:8.0f}",
+             faults_late / max(faults_early, 1), 1.1))
 rows.append(("run/pixelize", ms(ours["pixelize"]), "limit        20.000 ms",
              ours["pixelize"] / 20e-3, 1.0))
 rows.append(("run/diffuse", ms(ours["diffuse"]), f"2 x run/smooth {ms(2 * ours['smooth'])}",

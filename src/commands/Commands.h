@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace imageproc {
@@ -17,6 +18,9 @@ inline constexpr std::string_view kTooLarge =
 inline constexpr std::string_view kReadingPixels = "Reading pixels";
 
 void FileOpen(Host& host, Session& session);
+// Open Image of the file at the full path, as if it had been chosen in the dialog: the same
+// read-in, progress window, caption and messages.
+void OpenImageFile(Host& host, Session& session, const std::string& path);
 void FileSave(Host& host, Session& session);
 void ProcessSmooth(Host& host, Session& session);
 void ProcessSharpen(Host& host, Session& session);

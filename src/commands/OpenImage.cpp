@@ -63,6 +63,18 @@ void loadAndReadIn(Host& host, ImgMod& img, CommonDialog& dialog) {
                     numbers::decimalText(img.ImageHeight) + ")");
 }
 
+// A failure shows its description; nothing else is undone, and the progress window, if it was
+// shown, stays until the next user hides it.
+void openChosenFile(Host& host, ImgMod& img, CommonDialog& dialog) {
+    try {
+        loadAndReadIn(host, img, dialog);
+    } catch (const std::exception& failure) {
+        host.message(failure.what());
+        img.ImageWidth = 0;
+        img.ImageHeight = 0;
+    }
+}
+
 }  // namespace
 
 void FileOpen(Host& host, Session& session) {
@@ -73,16 +85,17 @@ void FileOpen(Host& host, Session& session) {
     dialog.Filter = kImageFilter;
     dialog.setAction(1);
     if (dialog.FileName.empty()) return;
+    openChosenFile(host, img, dialog);
+}
 
-    // A failure shows its description; nothing else is undone, and the progress window, if it
-    // was shown, stays until the next user hides it.
-    try {
-        loadAndReadIn(host, img, dialog);
-    } catch (const std::exception& failure) {
-        host.message(failure.what());
-        img.ImageWidth = 0;
-        img.ImageHeight = 0;
-    }
+// The dialog is prepared as FileOpen prepares it, so that Save Image then finds it as after a
+// choice in it.
+void OpenImageFile(Host& host, Session& session, const std::string& path) {
+    CommonDialog& dialog = host.commonDialog();
+    dialog.InitDir = host.programFolder();
+    dialog.Filter = kImageFilter;
+    dialog.takeChoice(path);
+    openChosenFile(host, session.imgMod, dialog);
 }
 
 }  // namespace imageproc::commands

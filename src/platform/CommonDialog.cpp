@@ -19,8 +19,13 @@ void CommonDialog::show(FileDialogBackend::Kind kind) {
         if (CancelError) throw Failure("Cancel was selected.");
         return;
     }
-    FileName = chosen;
-    fileTitle_ = QFileInfo(QString::fromStdString(chosen)).fileName().toStdString();
+    takeChoice(chosen);
+}
+
+void CommonDialog::takeChoice(const std::string& path) {
+    cancelled_ = false;
+    FileName = path;
+    fileTitle_ = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
 QStringList CommonDialog::nameFilters() const {

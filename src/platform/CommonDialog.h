@@ -36,6 +36,9 @@ public:
     void ShowOpen() { show(FileDialogBackend::Kind::Open); }
     void ShowSave() { show(FileDialogBackend::Kind::Save); }
 
+    // Takes the path as if it had been chosen in an Open dialog: FileName and FileTitle.
+    void takeChoice(const std::string& path);
+
     // Whether the user cancelled the last dialog shown. With CancelError set, a cancel also
     // raises a Failure, "Cancel was selected.", for the caller's failure trap.
     bool Cancelled() const { return cancelled_; }

@@ -1,7 +1,12 @@
 #include "windows/Form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
@@ -12,6 +17,7 @@
 #include "platform/widgets/ProgressBar.h"
 #include "windows/Form2.h"
 #include "windows/Form3.h"
+#include "windows/MenuKeys.h"
 
 namespace imageproc {
 
@@ -28,6 +34,9 @@ Form1::Form1(Session& session)
     Picture1->setObjectName("Picture1");
     Picture1->move(0, 0);
     createMenus();
+    new MenuKeys(*this, *menuBar());
+    setMinimumSize(floorSize());
+    setAcceptDrops(true);
     resize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBarHeight());
     move(layout::kForm1Left, layout::kForm1Top);
 }
@@ -101,6 +110,48 @@ void Form1::closeEvent(QCloseEvent* event) {
     runtime::endProgram();
 }
 
+void Form1::openFile(const QString& path) {
+    commands::OpenImageFile(*this, session_, QFileInfo(path).absoluteFilePath().toStdString());
+}
+
+// A drop is taken like an Open Image chosen at that moment: not while a modal dialog or message
+// box waits, since the menus cannot be chosen then either; and inside the event pump of a
+// read-in or a filter run, like any command chosen meanwhile. Only a copy is accepted, so that
+// the source never deletes a file it believes moved.
+QString Form1::droppedFile(const QDropEvent& event) {
+    if (QApplication::activeModalWidget()) return {};
+    if (!event.possibleActions().testFlag(Qt::CopyAction)) return {};
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
+    const QUrl first = data->urls().first();
+    if (!first.isLocalFile()) return {};
+    const QString path = first.toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+    return path;
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedFile(*event).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+// The open runs once the drop has returned, so that the source is not kept waiting through the
+// read-in.
+void Form1::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(*event);
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QTimer::singleShot(0, this, [this, path] { openFile(path); });
+}
+
 // Host
 
 PersistentImage& Form1::picture() {
@@ -150,11 +201,17 @@ void Form1::repaintWindow() {
 }
 
 // The window manager draws the frame, so the client area is what is fitted: the menu bar and
-// the picture box, nothing beside or below them. (A menu bar too wide for the window shows an
-// extension button rather than wrapping, so its height does not depend on the width.)
+// the picture box, nothing below them, and nothing beside them unless the picture is narrower
+// than the menu titles: the window then keeps to its floor, and the picture box to its picture,
+// so the read-in and the saved file stay as they are. (The menu bar never wraps, so its height
+// does not depend on the width.)
 void Form1::fitWindowToPicture() {
-    resize(Picture1->width(), menuBarHeight() + Picture1->height());
+    resize(QSize(Picture1->width(), menuBarHeight() + Picture1->height()).expandedTo(floorSize()));
     repaint();
+}
+
+QSize Form1::floorSize() const {
+    return {menuBar()->sizeHint().width(), menuBarHeight() + 1};
 }
 
 int Form1::menuBarHeight() const {

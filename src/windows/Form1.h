@@ -40,6 +40,15 @@ public:
     QAction* ProcessSolarize;
     QAction* ProcessCustom;
 
+    // Open Image of the file, as if it had been chosen in the dialog; a relative path is taken
+    // from the current folder. This is how a file named on the command line or dropped onto the
+    // window is opened.
+    void openFile(const QString& path);
+
+    // The smallest size the window takes: both menu titles on one line above one row of the
+    // client area.
+    QSize floorSize() const;
+
     // The progress window, or null before its first use.
     Form3* progressWindow() const { return form3_; }
 
@@ -66,6 +75,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FileOpen_Click();
@@ -80,6 +91,7 @@ private:
     void ProcessCustom_Click();
 
     void createMenus();
+    static QString droppedFile(const QDropEvent& event);
     int menuBarHeight() const;
     Form3& form3();
     Form2& form2(ImgMod& filterState);

@@ -1,13 +1,20 @@
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProxyStyle>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
 #include "ModalAnswers.h"
 #include "commands/Session.h"
+#include "platform/CommonDialog.h"
 #include "platform/PictureFile.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
@@ -16,6 +23,19 @@
 #include "windows/Form3.h"
 
 namespace imageproc {
+
+namespace {
+// A style that leaves Alt to the program, as some desktop styles do.
+class NoAltNavigation : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
 
 class Form1Test : public QObject {
     Q_OBJECT
@@ -32,12 +52,33 @@ private slots:
     void refusedPictureKeepsTheWindow();
     void failedLoadShowsTheDescription();
     void progressWindowIsCreatedOnFirstUse();
+    void namedFileShowsTheDialogsMessages_data();
+    void namedFileShowsTheDialogsMessages();
+    void dropOpensTheFirstFile();
+    void dropIsRefused_data();
+    void dropIsRefused();
+    void dropWhileWorkWaitsInThePump_data();
+    void dropWhileWorkWaitsInThePump();
+    void keyboardOpensTheMenus_data();
+    void keyboardOpensTheMenus();
+    void userCannotShrinkBelowTheFloor();
 
 private:
     // Open Image through the real dialog, pressing OK in the message boxes it shows.
     void open(const QString& file, int messageBoxes = 0);
     QString picture(const char* name, int width, int height);
+    // Drags the data over the window and drops it, as a file manager does: whether the window
+    // accepted the drag and the drop, and as what.
+    struct Dropped {
+        bool entered, dropped;
+        Qt::DropAction action;
+        bool operator==(const Dropped&) const = default;
+    };
+    Dropped drop(QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+    // Whether both menu titles are shown on the menu bar's one line, none behind its extension.
+    bool menuTitlesVisible() const;
 
+    NoAltNavigation noAltNavigation_;  // outlives every window that uses it
     std::unique_ptr<Session> session_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<testing::ModalAnswers> answers_;
@@ -71,6 +112,30 @@ void Form1Test::open(const QString& file, int messageBoxes) {
     for (int i = 0; i < messageBoxes; ++i)
         answers_->pressInMessageBox();
     form_->FileOpen->trigger();
+}
+
+Form1Test::Dropped Form1Test::drop(QMimeData* data, Qt::DropActions actions) {
+    const QPoint at(20, form_->menuBar()->height() + 20);
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    QDropEvent dropped(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &dropped);
+    return {enter.isAccepted(), dropped.isAccepted(),
+            dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction};
+}
+
+bool Form1Test::menuTitlesVisible() const {
+    const QMenuBar* bar = form_->menuBar();
+    const auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    if (extension && extension->isVisible()) return false;
+    const QList<QAction*> titles = bar->actions();
+    for (QAction* title : titles) {
+        const QRect place = bar->actionGeometry(title);
+        if (place.isEmpty() || !bar->rect().contains(place) ||
+            place.top() != bar->actionGeometry(titles.first()).top())
+            return false;
+    }
+    return true;
 }
 
 void Form1Test::startState() {
@@ -174,11 +239,10 @@ void Form1Test::windowFitsThePicture() {
     QCOMPARE(form.centralWidget()->y(), form.menuBar()->geometry().bottom() + 1);
     QCOMPARE(form.centralWidget()->height(), box.height());
     QCOMPARE(form.height(), form.menuBar()->height() + box.height());
-    // A window cannot be narrower than its menu bar allows; down to that, it is as wide as the
-    // picture box.
-    const int narrowest = form.minimumSizeHint().width();
-    QCOMPARE(form.width(), std::max(box.width(), narrowest));
+    // Never narrower than both menu titles on one line; down to that, as wide as the picture box.
+    QCOMPARE(form.width(), std::max(box.width(), form.floorSize().width()));
     QCOMPARE(form.centralWidget()->width(), form.width());
+    QVERIFY(menuTitlesVisible());
     QCOMPARE(form.windowTitle(),
              QStringLiteral("fit.bmp    (%1, %2)").arg(size.width()).arg(size.height()));
 }
@@ -237,6 +301,237 @@ void Form1Test::progressWindowIsCreatedOnFirstUse() {
     QVERIFY(progress->isVisible());
     QCOMPARE(progress->ProgressBar1->value(), 100.0f);  // until the new user's first row
     form.hideProgress();
+}
+
+// A picture named on the command line meets the same refusals and failures, with the same boxes,
+// as one chosen in the dialog; the window and its caption stay.
+void Form1Test::namedFileShowsTheDialogsMessages_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("dialogToo");  // a missing file cannot be chosen in the dialog
+    QTest::newRow("too large") << "wide.bmp"
+                               << "Image too large to process. Please try loading a smaller image."
+                               << true;
+    QTest::newRow("not a picture") << "notes.txt"
+                                   << "Unsupported image format" << true;
+    QTest::newRow("missing") << "gone.bmp"
+                             << "No such file or directory" << false;
+}
+
+void Form1Test::namedFileShowsTheDialogsMessages() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(bool, dialogToo);
+    Form1& form = *form_;
+    picture("wide.bmp", 801, 10);
+    testing::writeFile(dir_.filePath(QStringLiteral("notes.txt")).toStdString(), "no picture");
+    form.openFile(picture("first.bmp", 50, 40));
+    const QSize fitted = form.size();
+    if (dialogToo) open(dir_.filePath(name), 1);
+    answers_->pressInMessageBox();
+    const QString folder = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    form.openFile(name);  // relative, as typed in a shell there
+    QDir::setCurrent(folder);
+
+    QCOMPARE(answers_->messageBoxes.size(), std::size_t{dialogToo ? 2u : 1u});
+    for (const auto& box : answers_->messageBoxes) {
+        QCOMPARE(box.title, QStringLiteral("Image Processing"));
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+    QCOMPARE(form.size(), fitted);
+    QCOMPARE(form.windowTitle(), QStringLiteral("first.bmp    (50, 40)"));
+    QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{0});
+    QCOMPARE(form.commonDialog().FileName, dir_.filePath(name).toStdString());
+}
+
+// The first of several files, by its full path, as a choice in the dialog would leave it.
+void Form1Test::dropOpensTheFirstFile() {
+    const QString first = picture("dropped.bmp", 30, 20);
+    const QString second = picture("second.bmp", 10, 10);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
+    QTRY_COMPARE(form_->windowTitle(), QStringLiteral("dropped.bmp    (30, 20)"));
+    QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{30});
+    QCOMPARE(form_->Picture1->image().image(),
+             testing::patternPicture(30, 20).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(form_->commonDialog().FileName, first.toStdString());
+    QCOMPARE(form_->commonDialog().FileTitle(), std::string("dropped.bmp"));
+}
+
+void Form1Test::dropIsRefused_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onlyMove");
+    QTest::addColumn<bool>("duringMessage");
+    const QUrl file = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("p.bmp")));
+    QTest::newRow("web address") << QList<QUrl>{QUrl("https://example.org/p.bmp")} << "" << false
+                                 << false;
+    QTest::newRow("web address first")
+        << QList<QUrl>{QUrl("sftp://host/p.bmp"), file} << "" << false << false;
+    QTest::newRow("text") << QList<QUrl>{} << file.toString() << false << false;
+    QTest::newRow("folder") << QList<QUrl>{QUrl::fromLocalFile(dir_.path())} << "" << false
+                            << false;
+    QTest::newRow("move only") << QList<QUrl>{file} << "" << true << false;
+    QTest::newRow("while a message box waits") << QList<QUrl>{file} << "" << false << true;
+}
+
+void Form1Test::dropIsRefused() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(bool, onlyMove);
+    QFETCH(bool, duringMessage);
+    picture("p.bmp", 12, 8);
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isEmpty()) data.setText(text);
+    Dropped accepted{true, true, Qt::CopyAction};
+    const auto tryIt = [&] {
+        accepted = drop(&data, onlyMove ? Qt::MoveAction : Qt::CopyAction | Qt::MoveAction);
+    };
+    if (duringMessage) {
+        answers_->then([&](QWidget* modal) {
+            tryIt();
+            qobject_cast<QDialog*>(modal)->accept();
+            return true;
+        });
+        form_->message("waiting");
+    } else {
+        tryIt();
+    }
+    QVERIFY(accepted == (Dropped{false, false, Qt::IgnoreAction}));
+    QTest::qWait(20);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Image Processing"));
+    QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{0});
+}
+
+// A drop while a read-in or a filter run waits in the event pump is opened inside that pump, to
+// its end, like an Open Image chosen then; the interrupted work then goes on over the new
+// picture. Under the sanitizers this shows that the nesting stays within every buffer.
+void Form1Test::dropWhileWorkWaitsInThePump_data() {
+    QTest::addColumn<bool>("filterRun");
+    QTest::newRow("read-in") << false;
+    QTest::newRow("Smooth") << true;
+}
+
+void Form1Test::dropWhileWorkWaitsInThePump() {
+    QFETCH(bool, filterRun);
+    Form1& form = *form_;
+    const QString large = picture("large.bmp", 400, 300);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture("small.bmp", 40, 30))});
+    if (filterRun) form.openFile(large);
+
+    bool dropped = false;
+    float droppedAt = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        Form3* progress = form.progressWindow();
+        if (dropped || !progress || !progress->isVisible()) return;
+        droppedAt = progress->ProgressBar1->value();
+        dropped = true;
+        QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
+        // The pump's next passes, which a fast machine might not reach before the work ends.
+        QVERIFY(QTest::qWaitFor([&] { return form.windowTitle().startsWith(u"small.bmp"); }));
+    });
+    watch.start(0);
+    // The pump passes at most once a millisecond: after this wait, the work's first pump is a
+    // full pass, in which the watch drops, however fast the work is.
+    QTest::qWait(5);
+    if (filterRun) {
+        answers_->pressInMessageBox();
+        form.ProcessSmooth->trigger();
+    } else {
+        form.openFile(large);
+    }
+    watch.stop();
+
+    QVERIFY(dropped);
+    QVERIFY2(droppedAt < 50, "the work was nearly over before the drop");
+    QCOMPARE(form.windowTitle(), QStringLiteral("small.bmp    (40, 30)"));
+    QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{40});
+    QCOMPARE(session_->imgMod.ImageHeight, std::int16_t{30});
+    QCOMPARE(form.Picture1->size(), QSize(44, 34));
+    if (filterRun) {
+        QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
+        QVERIFY(answers_->messageBoxes[0].text.startsWith(u"Processing completed in "));
+        QCOMPARE(form.progressWindow()->windowTitle(), QStringLiteral("Reading pixels"));
+    }
+}
+
+// F10 opens the File menu; Alt pressed and released alone opens the menu bar on it, through the
+// style's own Alt navigation where it has one; then Down reaches Open Image, Return chooses it
+// and its dialog comes. Alt with another key between opens nothing; Esc closes.
+void Form1Test::keyboardOpensTheMenus_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("styleAltNavigation");
+    QTest::newRow("F10") << "F10" << true;
+    QTest::newRow("Alt alone") << "Alt" << true;
+    QTest::newRow("Alt alone, style without Alt navigation") << "Alt" << false;
+    QTest::newRow("Alt with a key between") << "Alt+X" << false;
+    QTest::newRow("F10 then Esc") << "F10 Esc" << true;
+}
+
+namespace {
+// A key for whatever has the keyboard now: the open menu, or the focus widget.
+void key(Qt::Key key) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+}
+}  // namespace
+
+void Form1Test::keyboardOpensTheMenus() {
+    QFETCH(QString, keys);
+    QFETCH(bool, styleAltNavigation);
+    Form1& form = *form_;
+    if (!styleAltNavigation) form.menuBar()->setStyle(&noAltNavigation_);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (keys.startsWith(u"F10")) {
+        QTest::keyClick(&form, Qt::Key_F10);
+        QTRY_COMPARE(QApplication::activePopupWidget(), form.FileMenu);
+    } else {
+        QTest::keyPress(&form, Qt::Key_Alt, Qt::AltModifier);
+        if (keys == u"Alt+X") QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
+        QTest::keyRelease(&form, Qt::Key_Alt);
+    }
+    if (keys == u"Alt+X") {
+        QTest::qWait(50);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(form.menuBar()->activeAction() == nullptr);
+        return;
+    }
+    QTRY_COMPARE(form.menuBar()->activeAction(), form.FileMenu->menuAction());
+    if (!styleAltNavigation) QCOMPARE(QApplication::activePopupWidget(), form.FileMenu);
+    if (keys.endsWith(u"Esc")) {
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(!form.FileMenu->isVisible());
+        return;
+    }
+    bool chosen = false;
+    answers_->then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return false;
+        chosen = true;
+        dialog->reject();
+        return true;
+    });
+    key(Qt::Key_Down);
+    QTRY_COMPARE(form.FileMenu->activeAction(), form.FileOpen);
+    key(Qt::Key_Return);
+    QTRY_VERIFY(chosen);
+}
+
+// A user's resize stops at the floor too; nothing inside the window moves or changes size.
+void Form1Test::userCannotShrinkBelowTheFloor() {
+    Form1& form = *form_;
+    const QRect box = form.Picture1->geometry();
+    form.resize(1, 1);
+    QCOMPARE(form.size(), form.floorSize());
+    QCOMPARE(form.floorSize().height(), form.menuBar()->height() + 1);
+    QVERIFY(menuTitlesVisible());
+    QCOMPARE(form.Picture1->geometry(), box);
 }
 
 }  // namespace imageproc

@@ -1,57 +1,160 @@
 #!/usr/bin/env bash
-# The built desktop program in a real X window under Xvfb: it is found by its caption, has its
-# designed place and size, and File, Exit ends it with status 0.
+# The built desktop program: --help, --version and a usage error answered without a display;
+# then in real X windows under Xvfb: it is found by its caption, has its designed place and size,
+# and File, Exit ends it with status 0; F10 and a lone Alt reach the menus; a picture named on
+# the command line opens as one chosen in the dialog does, down to the saved pixels; a 1 x 1
+# picture leaves both menu titles usable; a file that is no picture gets the dialog path's
+# message box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
 
 if [[ "${2:-}" != "--inside" ]]; then
-  for tool in xvfb-run xdotool; do
+  # What the command line answers alone needs no display.
+  nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program")
+  out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
+  [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
+  out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
+  [[ "$out" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: --version said: $out"; exit 1; }
+  for option in --bogus -x; do
+    status=0
+    err=$("${nodisplay[@]}" "$option" picture.bmp 2>&1 >/dev/null) || status=$?
+    expected="imageproc: unrecognized option '$option'"$'\n'"Try 'imageproc --help' for more information."
+    [[ $status -eq 2 && "$err" == "$expected" ]] ||
+      { echo "FAIL: $option gave status $status and: $err"; exit 1; }
+  done
+  echo "ok: --help, --version and an unknown option answer without a display"
+
+  for tool in xvfb-run xdotool xclip convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
   done
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" --inside
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/e2e-lib.sh"
+
+work=$(mktemp -d)
+pid=
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
 fail() {
   echo "FAIL: $*"
-  kill "$pid" 2>/dev/null || true
   exit 1
 }
 
-QT_QPA_PLATFORM=xcb "$program" &
-pid=$!
+# Starts the program with the arguments; sets pid and main (its window, found by the caption).
+start() {
+  local caption=$1
+  shift
+  QT_QPA_PLATFORM=xcb "$program" "$@" 2>"$work/stderr" &
+  pid=$!
+  main=$(wait_window "$caption") || fail "no window named like '$caption' appeared"
+  sleep 0.3
+}
 
-# Qt also gives its hidden group leader window the caption: only the visible one counts.
-window=
-for _ in $(seq 1 200); do
-  window=$(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | head -n 1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before it showed its window"
-  sleep 0.05
-done
-[[ -n "$window" ]] || fail "no window with the caption \"Image Processing\" appeared"
+# File, Exit from the keyboard; the program must end with status 0.
+leave() {
+  keys_to "$main" F10 Up Return
+  local status=0
+  for _ in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
+  wait "$pid" || status=$?
+  pid=
+  [[ "$status" -eq 0 ]] || fail "the program ended with status $status"
+}
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# No window manager runs here, so the geometry is the client area: the designed 339 x 301 below
-# a menu bar of a few text lines' height, at the designed place.
+# File, Save Image from the keyboard, to the path, through the real Save dialog.
+save_as() {
+  keys_to "$main" F10 Down Down Return
+  local dialog
+  dialog=$(wait_window '^Save As$') || fail "F10, Down, Down, Return showed no Save dialog"
+  keys_to "$dialog" ctrl+a
+  type_to "$dialog" "$1"
+  keys_to "$dialog" Return
+  for _ in $(seq 100); do [[ -s "$1" ]] && break; sleep 0.1; done
+  [[ -s "$1" ]] || fail "Save Image wrote nothing to $1"
+}
+
+convert -size 37x23 gradient:red-blue -type TrueColor "BMP3:$work/picture.bmp"
+convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
+echo "no picture here" >"$work/notes.txt"
+
+# At rest: no window manager runs here, so the geometry is the client area, the designed
+# 339 x 301 below a menu bar of a few text lines' height, at the designed place.
+start '^Image Processing$'
+eval "$(xdotool getwindowgeometry --shell "$main")"
 [[ "$WIDTH" -eq 339 ]] || fail "width $WIDTH, not 339"
 ((HEIGHT > 301 + 10 && HEIGHT < 301 + 60)) || fail "height $HEIGHT, not 301 and a menu bar"
 [[ "$X,$Y" == "206,159" ]] || fail "at $X,$Y, not 206,159"
+bar=$((HEIGHT - 301))
 
-# File, then the last item of its menu: Exit.
-xdotool mousemove --window "$window" 12 8 click 1
-for _ in $(seq 1 100); do
-  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
-  sleep 0.05
-done
+# F10, Down, Return is File, Open Image: its dialog comes; Esc cancels it.
+keys_to "$main" F10 Down Return
+dialog=$(wait_window '^Open$') || fail "F10, Down, Return showed no Open dialog"
+keys_to "$dialog" Escape
+wait_gone '^Open$' || fail "Esc left the Open dialog up"
+
+# Alt pressed and released alone, then Down, Return: File, Open Image too.
+keys_to "$main" alt
+sleep 0.2
+keys_to "$main" Down Return
+dialog=$(wait_window '^Open$') || fail "Alt, Down, Return showed no Open dialog"
+keys_to "$dialog" Escape
+wait_gone '^Open$' || fail "Esc left the Open dialog up"
+
+# The dialog's way, for comparison.
+open_picture "$work/picture.bmp"
+save_as "$work/dialog.bmp"
+leave
+echo "ok: F10 and Alt reach Open Image; a dialog-opened picture saved"
+
+# The command line's way: the same caption and the same saved pixels; a second file is named
+# as ignored, on one line.
+start '^picture\.bmp    \(37, 23\)$' "$work/picture.bmp" "$work/one.bmp"
+[[ $(grep -c '^imageproc:' "$work/stderr") -eq 1 ]] && grep -q "^imageproc: .*one\.bmp" "$work/stderr" ||
+  fail "not one line naming the ignored file on standard error: $(cat "$work/stderr")"
+save_as "$work/named.bmp"
+cmp -s "$work/dialog.bmp" "$work/named.bmp" || fail "the picture named on the command line saved other pixels"
+leave
+echo "ok: imageproc FILE opens FILE as the dialog does"
+
+# A 1 x 1 picture: the window keeps both menu titles on its menu bar. A click near its right
+# edge opens Process Image (not an overflow menu), whose last item is Custom Filter.
+start '^one\.bmp    \(1, 1\)$' "$work/one.bmp"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+((WIDTH > 60)) || fail "a 1 x 1 picture left the window $WIDTH pixels wide"
+((HEIGHT == bar + 5)) || fail "a 1 x 1 picture left the window $HEIGHT pixels high, not $((bar + 5))"
+click_at "$main" $((WIDTH - 12)) 9
+sleep 0.3
 xdotool key Up Return
+custom=$(wait_window '^Custom Filter$') || fail "the last item of the rightmost menu was not Custom Filter"
+click_at "$custom" 202 $((180 + $(menu_bar_height "$custom" 202)))  # Cancel
+wait_gone '^Custom Filter$' || fail "Cancel left the Custom Filter dialog up"
+leave
+echo "ok: a 1 x 1 picture leaves both menus on the menu bar (window ${WIDTH} x ${HEIGHT})"
 
-for _ in $(seq 1 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
+# A file that is no picture: the loader's description in a message box of the program's title,
+# and the window as it started.
+start '^Image Processing$' "$work/notes.txt"
+for _ in $(seq 100); do
+  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
+  sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
-status=0
-wait "$pid" || status=$?
-[[ "$status" -eq 0 ]] || fail "the program ended with status $status"
-echo "PASS: window ${WIDTH} x ${HEIGHT} at ${X},${Y}; File, Exit ended it with status 0"
+# Both carry the program's title; the main window is the one of the designed width.
+box= main=
+for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
+done
+[[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a file that is no picture"
+sleep 0.3
+text=$(message_text "$box")
+[[ "$text" == "Unsupported image format" ]] || fail "message \"$text\""
+keys_to "$box" Return
+wait_window '^Image Processing$' >/dev/null
+leave
+echo "PASS: the real window at rest, from the command line, from the keyboard and at its floor"
