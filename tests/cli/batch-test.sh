@@ -122,6 +122,18 @@ case_pipes() {
   [[ $status == 0 || $status == 1 ]] || fail "a closed pipe ended the program with $status"
   [[ $status == 0 ]] || grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write to standard output" err ||
     fail "a closed pipe: $(<err)"
+  # Outputs that cannot be written: reported on their line, the others go on.
+  status=0
+  "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
+  [[ $status == 1 ]] || fail "an output under a file: status $status"
+  grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write file.bmp/x.png: Not a directory" err ||
+    fail "an output under a file: $(<err)"
+  mkdir -p blocked/p2.bmp
+  status=0
+  "$cli" corpus/p1.png corpus/p2.png corpus/p3.png --output-dir blocked -q smooth 2>err || status=$?
+  [[ $status == 1 && -f blocked/p1.bmp && -f blocked/p3.bmp ]] || fail "a blocked output"
+  grep -q "^imageproc-cli: corpus/p2.png: Cannot write blocked/p2.bmp: Is a directory" err ||
+    fail "a blocked output: $(<err)"
   # Standard output on a terminal is refused before any picture is read.
   status=0
   script -qec "'$cli' corpus/j1.jpg -o - smooth" /dev/null >tty.out || status=$?
