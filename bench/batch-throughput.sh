@@ -8,7 +8,8 @@
 #   xargs -P mogrify                  ImageMagick, one process per 10 pictures on every processor
 # in interleaved rounds; the table gives the medians. Peak memory is GNU time's maximum resident
 # set: of the one process, or of the largest single process under parallel and xargs. Then the
-# peak memory of one process with 200 and with 2,000 inputs, which should not differ.
+# peak memory and page faults of one process with 200 and with 2,000 inputs, which should not
+# differ.
 # Goals: one job >= 4 x mogrify; all cores >= 3 x xargs -P mogrify; memory <= 15 MB per job + a
 # few MB.
 #
@@ -48,7 +49,7 @@ for ((i = 0; i < 200; i++)); do
     -write "$work/bmp/p$i.bmp" -quality 90 "$work/jpeg/p$i.jpg"
 done
 
-exec python3 - "$cli" "$work" "$jobs" "${ROUNDS:-5}" <<'PYTHON'
+python3 - "$cli" "$work" "$jobs" "${ROUNDS:-5}" <<'PYTHON'
 import os, shutil, statistics, subprocess, sys, time
 
 cli, work, jobs, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
@@ -75,15 +76,18 @@ def tools(kind):
             + mean3, listing, one_thread)),
     ]
 
-def measure(command, stdin, env):
+def measure(command, stdin, env, faults=False):
     report = os.path.join(work, "memory")
     start = time.perf_counter()
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, input=stdin,
+    subprocess.run(["/usr/bin/time", "-f", "%M %R", "-o", report] + command, input=stdin,
                    text=True, env=env, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
     with open(report) as f:
-        return elapsed, int(f.read().split()[-1]) / 1024  # MB
+        peak, minor = f.read().split()[-2:]
+    if faults:
+        return elapsed, int(peak) / 1024, int(minor)
+    return elapsed, int(peak) / 1024  # MB
 
 results = {}
 for round_number in range(rounds + 1):  # round 0 warms the caches and is not counted
@@ -117,9 +121,10 @@ for count, folder in [(200, os.path.join(work, "bmp")), (2000, many)]:
     listing = "".join(os.path.join(folder, n) + "\n" for n in names)
     out = os.path.join(work, "out")
     shutil.rmtree(out, ignore_errors=True)
-    elapsed, peak = measure([cli, "--quiet", "-j", "4", "--inputs-from", "-", "--output-dir", out,
-                             "smooth"], listing, None)
-    print(f"bmp   imageproc-cli -j 4, {count:5} inputs  peak {peak:6.1f} MB")
+    elapsed, peak, minor = measure([cli, "--quiet", "-j", "4", "--inputs-from", "-",
+                                    "--output-dir", out, "smooth"], listing, None, faults=True)
+    print(f"bmp   imageproc-cli -j 4, {count:5} inputs  peak {peak:6.1f} MB, "
+          f"{minor / count:7.1f} page faults a picture")
 failed = 0
 for kind in ["jpeg", "bmp"]:
     names = [name for name, _ in tools(kind)]

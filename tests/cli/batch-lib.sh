@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Shared by the batch tests: a corpus of small pictures and the checks on what a run wrote.
 # Sourced; expects $cli (the built imageproc-cli) and $work (a scratch folder).
 

@@ -196,7 +196,9 @@ case_interrupt() {
   local written
   written=$(ls out | wc -l)
   ((written < 1500)) || fail "the batch ended before Ctrl-C could stop it"
-  [[ -z "$(ls -A out | grep -v '^n[0-9]*\.bmp$')" ]] || fail "left behind: $(ls -A out | grep -v bmp$)"
+  local strays
+  strays=$(find out -mindepth 1 ! -name 'n*.bmp')
+  [[ -z $strays ]] || fail "left behind: $strays"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
   "$cli" --inputs-from list --output-dir out -j 2 --skip-existing smooth emboss 2>resume.err
   [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
