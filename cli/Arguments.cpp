@@ -240,7 +240,7 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
     }
     if (result.help || result.version) return result;
     for (const std::string& extra : app.remaining()) {
-        if (extra.starts_with("-")) {
+        if (extra.starts_with("-") && extra != "--") {  // CLI11 keeps the "--" it honoured
             result.error = "unknown option " + extra.substr(0, extra.find('='));
             return result;
         }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/Inputs.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
@@ -224,6 +225,41 @@ TEST(ProgressDisplayLines, RedrawsAtMostTenTimesASecond) {
         ++draws;
     EXPECT_GE(draws, 1u);
     EXPECT_LE(draws, 4u);  // at 0, 0.1 and 0.2 s, and one for a slow clock
+}
+
+// The options that exist besides the old ones, read as given; inputs in the order given however
+// they are named.
+TEST(BatchArguments, ReadAsGiven) {
+    const Arguments a = parseArguments(
+        {"a.jpg", "--input", "smooth", "b.gif", "-j4", "--shard", "2/5", "--output-dir", "out",
+         "--format=JPEG", "--quality", "75", "-q", "--skip-existing", "--", "-odd.jpg", "sharpen"});
+    ASSERT_EQ(a.error, "");
+    EXPECT_EQ(a.inputs, (std::vector<std::string>{"a.jpg", "smooth", "b.gif", "-odd.jpg"}));
+    ASSERT_EQ(a.steps.size(), 1u);
+    EXPECT_EQ(a.steps[0].name, "sharpen");
+    EXPECT_EQ(a.jobs, 4);
+    EXPECT_EQ(a.shardIndex, 2);
+    EXPECT_EQ(a.shardCount, 5);
+    EXPECT_EQ(a.format, OutputFormat::Jpeg);
+    EXPECT_EQ(a.quality, 75);
+    EXPECT_TRUE(a.quiet);
+    EXPECT_TRUE(a.skipExisting);
+    EXPECT_EQ(outputPaths(a)[0], "out/a.jpg");
+}
+
+TEST(BatchArguments, DefaultsAndTheOutputsFormatByItsName) {
+    const Arguments a = parseArguments({"--inputs-from", "-", "--null", "--output-dir", "o"});
+    ASSERT_EQ(a.error, "");
+    EXPECT_TRUE(a.inputs.empty());
+    EXPECT_EQ(a.inputsFrom, "-");
+    EXPECT_TRUE(a.nullSeparated);
+    EXPECT_EQ(a.jobs, 0);
+    EXPECT_EQ(a.shardCount, 1);
+    EXPECT_EQ(a.format, OutputFormat::Bmp);
+    EXPECT_EQ(a.quality, 90);
+    EXPECT_EQ(parseArguments({"a.bmp", "-o", "b.PNG"}).format, OutputFormat::Png);
+    EXPECT_EQ(parseArguments({"a.bmp", "-o", "-", "--format", "png"}).format, OutputFormat::Png);
+    EXPECT_EQ(parseArguments({"a.bmp", "--output=b.jpeg", "--jobs=2"}).jobs, 2);
 }
 
 JobResult saved(const std::string& text) {
