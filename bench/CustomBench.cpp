@@ -78,7 +78,7 @@ void runCustom(benchmark::State& state, void (*kernel)(ImgMod&), std::int16_t ra
     QuietEnvironment env;
     for (auto _ : state) {
         Custom(env, session->imgMod, radius, 0.0);
-        benchmark::DoNotOptimize(env.picture().image().constBits());
+        benchmark::DoNotOptimize(env.picture().pixels().bits());
     }
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }

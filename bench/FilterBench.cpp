@@ -64,7 +64,7 @@ struct Loaded {
             path = given;
         } else {
             path = directory.filePath("bench.bmp").toStdString();
-            SavePicture(madePicture(), path);
+            madePicture().save(QString::fromStdString(path), "BMP");
         }
         host.answerNextDialog(path);
         commands::FileOpen(host, *session);

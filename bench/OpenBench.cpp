@@ -8,10 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
-#include "platform/PictureFile.h"
+#include "platform/PictureLoader.h"
 #include "platform/PixelBuffer.h"
 #include "platform/codecs/Decoders.h"
 #include "platform/widgets/PictureBox.h"
@@ -59,9 +60,12 @@ const std::string& pictureFile(const char* format) {
 
 void decode(benchmark::State& state, const char* format) {
     const std::string& file = pictureFile(format);
+    // One buffer for every round, as a session keeps its own.
+    PixelBuffer pixels;
+    std::vector<std::uint8_t> bytes;
     for (auto _ : state) {
-        LoadedPicture loaded = LoadPicture(file);
-        benchmark::DoNotOptimize(loaded.image.constBits());
+        LoadPicture(file, LoadOptions{}, pixels, bytes);
+        benchmark::DoNotOptimize(pixels.bits());
     }
 }
 
@@ -97,11 +101,27 @@ void decodeCore(benchmark::State& state) {
     }
 }
 
+// The BMP bytes through our own reader into a buffer that is reused.
+void decodeCoreBmp(benchmark::State& state) {
+    const QByteArray bytes = fileBytes("bmp");
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    PixelBuffer out;
+    for (auto _ : state) {
+        const codecs::DecodeResult result = codecs::decodeBmp(span, {}, out);
+        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+
 void readIn(benchmark::State& state, const char* format) {
     auto session = std::make_unique<Session>();
     Form1 form(*session);
     form.show();
-    form.Picture1->take(LoadPicture(pictureFile(format)).image);
+    PixelBuffer pixels;
+    std::vector<std::uint8_t> bytes;
+    LoadPicture(pictureFile(format), LoadOptions{}, pixels, bytes);
+    form.Picture1->take(pixels);
     session->imgMod.ImageWidth = 800;
     session->imgMod.ImageHeight = 800;
     form.fitWindowToPicture();
@@ -122,6 +142,8 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/decode_bmp_core", decodeCoreBmp)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

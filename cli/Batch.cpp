@@ -29,7 +29,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CommonDialog.h"
 #include "platform/PictureFile.h"
-#include "platform/Runtime.h"
+#include "platform/PixelBuffer.h"
 #include "platform/codecs/Encoders.h"
 
 namespace imageproc::cli {
@@ -40,12 +40,12 @@ std::string errorPrefix(std::string_view name) {
     return "imageproc-cli: " + std::string(name) + ": ";
 }
 
-// Returns false when the session cannot go on: a filter file that could not be used.
+// Returns false when the session cannot go on: a filter file that could not be used, after
+// which the dialog was left with Cancel and the filter did not run.
 bool runStep(const Step& step, CliHost& host, Session& session) {
     if (step.name == kCustomStep) {
         host.loadFilterAtNextShowing(step.argument);
-        commands::ProcessCustom(host, session);
-        return !host.customFilterFailed();
+        return commands::ProcessCustom(host, session);
     }
     for (const auto& command : commands::filterCommands()) {
         if (command.name == step.name) command.run(host, session);
@@ -55,17 +55,14 @@ bool runStep(const Step& step, CliHost& host, Session& session) {
 
 // The picture as the window shows it, in the format asked for, to a file or standard output.
 // Returns the reason on failure, empty on success.
-std::string savePicture(const QImage& shown, const std::string& output,
+std::string savePicture(const PixelBuffer& shown, const std::string& output,
                         const SessionOptions& options) {
-    const QImage image = shown.format() == QImage::Format_RGB32
-                             ? shown
-                             : shown.convertToFormat(QImage::Format_RGB32);
     std::string bytes;
     if (options.format == OutputFormat::Bmp) {
-        bytes = bitmapFileBytes(image);
+        bytes = bitmapFileBytes(shown);
     } else {
-        const codecs::PixelView view{reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                     image.width(), image.height(), image.bytesPerLine()};
+        const codecs::PixelView view{shown.bits(), shown.width(), shown.height(),
+                                     shown.strideBytes()};
         codecs::Encoded encoded = encodeAs(options.format, view, options.quality);
         if (!encoded.ok()) return encoded.reason;
         bytes = std::move(encoded.bytes);
@@ -74,41 +71,67 @@ std::string savePicture(const QImage& shown, const std::string& output,
     return writeFileAtomically(output, bytes);
 }
 
-}  // namespace
-
-int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
-               std::ostream& messages, const SessionOptions& options) {
-    const std::string& name = options.name.empty() ? input : options.name;
-    const std::string errors = errorPrefix(name);
-    const std::string notes = options.nameEveryLine ? name + ": " : std::string();
-    auto session = std::make_unique<Session>();
-    CliHost host(messages, errors);
-
+int runSteps(Worker& worker, const std::string& input, const std::string& output,
+             const std::vector<Step>& steps, std::ostream& messages, const SessionOptions& options,
+             const std::string& errors, const std::string& notes) {
+    CliHost& host = worker.host();
+    Session& session = worker.session();
     host.answerNextDialog(input);
-    commands::FileOpen(host, *session);
-    // A picture that was read in has a size; a failed or refused one leaves both sizes 0, and
-    // Open Image has already said why.
-    if (session->imgMod.ImageWidth == 0 || session->imgMod.ImageHeight == 0) return 1;
+    // A picture that was not read in has already said why.
+    if (commands::FileOpen(host, session).status != commands::OpenOutcome::ReadIn) return 1;
 
     host.setMessagePrefix(notes);
     host.setQuiet(options.quiet);
     for (const Step& step : steps) {
-        if (!runStep(step, host, *session)) return 1;
+        if (!runStep(step, host, session)) return 1;
     }
     host.setMessagePrefix(errors);
     host.setQuiet(false);
 
     // BMP files go through Save Image, so that their bytes are what the desktop program writes.
     if (options.format == OutputFormat::Bmp && output != kStandardStream) {
-        const std::string before = host.lastMessage();
         host.answerNextDialog(output);
-        commands::FileSave(host, *session);
-        return host.lastMessage() == before ? 0 : 1;
+        return commands::FileSave(host, session).status == commands::SaveOutcome::Saved ? 0 : 1;
     }
-    const std::string error = savePicture(host.picture().image(), output, options);
+    const std::string error = savePicture(host.picture().pixels(), output, options);
     if (error.empty()) return 0;
     messages << errors << error << '\n';
     return 1;
+}
+
+}  // namespace
+
+Worker::Worker() = default;
+Worker::~Worker() = default;
+
+void Worker::startAfresh(std::ostream& messages, std::string_view prefix) {
+    if (!session_) session_ = std::make_unique<Session>();
+    if (!host_) host_ = std::make_unique<CliHost>(messages, prefix);
+    session_->restart();
+    host_->restart(messages, prefix);
+}
+
+int runSession(Worker& worker, const std::string& input, const std::string& output,
+               const std::vector<Step>& steps, std::ostream& messages,
+               const SessionOptions& options) {
+    const std::string& name = options.name.empty() ? input : options.name;
+    const std::string errors = errorPrefix(name);
+    const std::string notes = options.nameEveryLine ? name + ": " : std::string();
+    // Whatever cannot get its memory ends this input only; the worker's memory stays as it was,
+    // and the next input starts it afresh.
+    try {
+        worker.startAfresh(messages, errors);
+        return runSteps(worker, input, output, steps, messages, options, errors, notes);
+    } catch (const std::bad_alloc&) {
+        messages << errors << commands::kNotEnoughMemory << '\n' << std::flush;
+        return 1;
+    }
+}
+
+int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
+               std::ostream& messages, const SessionOptions& options) {
+    Worker worker;
+    return runSession(worker, input, output, steps, messages, options);
 }
 
 namespace {
@@ -191,12 +214,9 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
         std::ostringstream lines;
         SessionOptions options = options_;
         options.name = name;
-        int status = 1;
-        try {
-            status = runSession(input, output, arguments_.steps, lines, options);
-        } catch (const std::bad_alloc&) {
-            lines << errorPrefix(name) << "not enough memory\n";
-        }
+        // One worker for each thread, so that its buffers are taken once for the whole batch.
+        thread_local Worker worker;
+        const int status = runSession(worker, input, output, arguments_.steps, lines, options);
         return {status == 0 ? JobResult::Kind::Saved : JobResult::Kind::Refused, lines.str()};
     });
     return true;
@@ -263,9 +283,6 @@ int Batch::run() {
     const std::size_t inHand = 4 * static_cast<std::size_t>(threads) + 4;
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet}, total);
-    // Qt caches the program's path on first use without a lock: take it here, before the jobs
-    // ask for it at once.
-    runtime::programFolder();
     {
         OrderedJobs jobs(threads);
         bool more = true;

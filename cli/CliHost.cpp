@@ -4,17 +4,41 @@
 
 #include "commands/Layout.h"
 #include "platform/Runtime.h"
+#include "state/ImgMod.h"
 
 namespace imageproc {
 
 CliHost::CliHost(std::ostream& messages, std::string_view prefix)
-    : messages_(messages),
+    : messages_(&messages),
       prefix_(prefix),
       dialogPrefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
 CliHost::~CliHost() = default;
+
+void CliHost::restart(std::ostream& messages, std::string_view prefix) {
+    messages_ = &messages;
+    prefix_ = prefix;
+    dialogPrefix_ = prefix;
+    quiet_ = false;
+    picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
+    dialog_ = CommonDialog(*this);
+    answers_.clear();
+    lastMessage_.clear();
+    customDialog_.reset();
+    filterPath_.clear();
+    customFilterFailed_ = false;
+    dialogHidden_ = false;
+    dialogMessages_.clear();
+}
+
+LoadOptions CliHost::pictureLoadOptions() {
+    LoadOptions options;
+    options.readStreams = true;
+    options.limits.maxSide = kMaxImageSize;
+    return options;
+}
 
 double CliHost::timer() {
     return runtime::Timer();
@@ -23,7 +47,7 @@ double CliHost::timer() {
 void CliHost::message(std::string_view text) {
     lastMessage_ = text;
     if (quiet_) return;
-    messages_ << prefix_ << text << '\n' << std::flush;
+    *messages_ << prefix_ << text << '\n' << std::flush;
 }
 
 std::string CliHost::programFolder() {
@@ -35,6 +59,7 @@ CustomFilterDialog& CliHost::customFilterDialog(ImgMod& filterState) {
         customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
                                                              static_cast<FileDialogBackend&>(*this),
                                                              static_cast<CustomFilterView&>(*this));
+        customDialog_->readStreams = true;
         customDialog_->Form_Load();
     }
     return *customDialog_;
@@ -59,7 +84,7 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
 
 void CliHost::printDialogMessages(std::string_view prefix) {
     for (const std::string& text : dialogMessages_)
-        messages_ << dialogPrefix_ << prefix << text << '\n' << std::flush;
+        *messages_ << dialogPrefix_ << prefix << text << '\n' << std::flush;
     dialogMessages_.clear();
 }
 

@@ -26,6 +26,11 @@ public:
     explicit CliHost(std::ostream& messages, std::string_view prefix = {});
     ~CliHost() override;
 
+    // As at a program start again, for the next input, keeping Picture1's memory: the picture
+    // box empty at its designed size, the file dialog and the custom filter dialog as never
+    // used, nothing queued. Messages go to messages after prefix from now on.
+    void restart(std::ostream& messages, std::string_view prefix = {});
+
     // The filter file that the next showing of the custom filter dialog loads.
     void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
 
@@ -59,6 +64,9 @@ public:
     std::string programFolder() override;
     CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
+    // A pipe is read as a stream, and a picture the batch would refuse as too large is refused
+    // from its header: there is nothing to show it on.
+    LoadOptions pictureLoadOptions() override;
 
 private:
     std::string choose(const CommonDialog& dialog, Kind kind) override;
@@ -69,7 +77,7 @@ private:
     void dialogMessage(std::string_view text) override { dialogMessages_.emplace_back(text); }
     void printDialogMessages(std::string_view prefix);
 
-    std::ostream& messages_;
+    std::ostream* messages_;
     std::string prefix_;
     std::string dialogPrefix_;
     bool quiet_ = false;

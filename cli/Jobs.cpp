@@ -5,6 +5,7 @@
 #include <charconv>
 #include <exception>
 #include <fstream>
+#include <system_error>
 
 #include "cli/Interrupt.h"
 
@@ -68,8 +69,13 @@ int usableProcessors() {
 
 OrderedJobs::OrderedJobs(int threads) {
     const InterruptBlocked blocked;  // inherited by the threads
-    for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { serve(); });
+    // A thread that cannot be had (its stack is address space too) leaves fewer jobs; with none
+    // at all, the work runs on the caller's thread as it is given.
+    try {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 OrderedJobs::~OrderedJobs() {
@@ -84,6 +90,10 @@ OrderedJobs::~OrderedJobs() {
 }
 
 void OrderedJobs::give(Work work) {
+    if (threads_.empty()) {
+        giveDone(run(work));
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         waiting_.push_back({first_ + slots_.size(), std::move(work)});
@@ -120,6 +130,14 @@ void OrderedJobs::cancelWaiting() {
     resultReady_.notify_all();
 }
 
+JobResult OrderedJobs::run(const Work& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return {JobResult::Kind::Refused, std::string("imageproc-cli: ") + error.what() + '\n'};
+    }
+}
+
 void OrderedJobs::serve() {
     for (;;) {
         Waiting next;
@@ -130,13 +148,7 @@ void OrderedJobs::serve() {
             next = std::move(waiting_.front());
             waiting_.pop_front();
         }
-        JobResult result;
-        try {
-            result = next.work();
-        } catch (const std::exception& error) {
-            result = {JobResult::Kind::Refused,
-                      std::string("imageproc-cli: ") + error.what() + '\n'};
-        }
+        JobResult result = run(next.work);
         {
             const std::lock_guard lock(mutex_);
             slots_[next.index - first_] = {true, std::move(result)};

@@ -64,6 +64,7 @@ private:
     };
 
     void serve();
+    static JobResult run(const Work& work);
 
     mutable std::mutex mutex_;
     std::condition_variable workGiven_;

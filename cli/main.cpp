@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <csignal>
 #include <iostream>
 #include <string_view>
@@ -38,7 +37,6 @@ int main(int argc, char* argv[]) {
     if (!arguments.saveFilter.empty()) return saveFirstFilter(arguments.saveFilter, std::cerr);
 
     catchInterrupt();
-    std::signal(SIGPIPE, SIG_IGN);     // a closed pipe is reported as a write error
-    QCoreApplication app(argc, argv);  // for the picture format plug-ins
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is reported as a write error
     return runBatch(arguments, std::cerr, {.terminal = ::isatty(STDERR_FILENO) == 1});
 }

@@ -9,10 +9,10 @@
 
 namespace imageproc::commands {
 
-void ProcessCustom(Host& host, Session& session) {
+bool ProcessCustom(Host& host, Session& session) {
     ImgMod& img = session.imgMod;
     host.showCustomFilterDialog(img);
-    if (img.FilterCancelled == kTrue) return;
+    if (img.FilterCancelled == kTrue) return false;
 
     // The time spent in the dialog does not count.
     const double start = host.timer();
@@ -23,6 +23,7 @@ void ProcessCustom(Host& host, Session& session) {
     const std::int16_t radius = host.customFilterDialog(img).Option1() ? 1 : 2;
     host.pumpEvents();
     Custom(host, img, radius, start);
+    return true;
 }
 
 }  // namespace imageproc::commands

@@ -173,7 +173,7 @@ FileOutcome CustomFilterDialog::FileSave_Click() {
 
 FileOutcome CustomFilterDialog::FileLoad_Click() {
     if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return FileOutcome::Cancelled;
-    const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName);
+    const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
     if (loaded.status == Status::Complete) return FileOutcome::Done;

@@ -66,6 +66,10 @@ public:
     // The dialog's own file dialog control, for the filter file commands.
     CommonDialog CommonDialog1;
 
+    // Whether Load Filter reads a FIFO or a pipe as a stream, as the batch front end does; the
+    // desktop program refuses anything but a regular file rather than wait for a writer.
+    bool readStreams = false;
+
     // Whether Option1 ("3 X 3 ") is chosen; otherwise Option2 ("5 X 5") is.
     bool Option1() const { return option1_; }
     bool boxVisible(int index) const { return visible_[index]; }

@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "filters/RunEnvironment.h"
+#include "platform/PictureLoader.h"
 
 namespace imageproc {
 
 class CommonDialog;
 class CustomFilterDialog;
+class PixelBuffer;
 struct ImgMod;
 
 // What the main window's commands need of it beyond a filter run: its file dialog control, its
@@ -37,6 +39,20 @@ public:
     // Shows Form2 modally (creating it if need be) and returns once it is hidden by Process Now
     // or Cancel, or closed through its title bar.
     virtual void showCustomFilterDialog(ImgMod& filterState) = 0;
+
+    // How Open Image reads a picture file. As the desktop program reads it: regular files only,
+    // and a picture of any size up to the memory limit, since it shows what it refuses.
+    virtual LoadOptions pictureLoadOptions() { return {}; }
+
+    // A file the picture loader does not recognise, with the loader's refusal: the desktop
+    // program tries its toolkit's readers, so that formats it opened before still open. Returns
+    // the refusal, or what the other reader made of the file into picture.
+    virtual codecs::DecodeResult readUnrecognised(const std::string& /*path*/,
+                                                  const LoadOptions& /*options*/,
+                                                  PixelBuffer& /*picture*/,
+                                                  codecs::DecodeResult refusal) {
+        return refusal;
+    }
 };
 
 }  // namespace imageproc

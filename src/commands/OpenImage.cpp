@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "commands/Commands.h"
@@ -11,7 +12,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/Failure.h"
 #include "platform/PersistentImage.h"
-#include "platform/PictureFile.h"
+#include "platform/PictureLoader.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
 
@@ -37,21 +38,37 @@ void readIn(Host& host, ImgMod& img) {
 
 namespace {
 
-// Steps 4 to 12: everything that may fail, for the caller's trap.
-void loadAndReadIn(Host& host, ImgMod& img, CommonDialog& dialog) {
-    LoadedPicture loaded = LoadPicture(dialog.FileName);
-    if (loaded.image.isNull()) throw Failure(loaded.error);
+// Step 7's refusal.
+OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
+    host.message(kTooLarge);
+    img.ImageWidth = 0;
+    img.ImageHeight = 0;
+    return {OpenOutcome::Refused, std::string(kTooLarge)};
+}
+
+// Steps 4 to 12: everything that may fail, for the caller's trap. A refusal the loader makes
+// from the header alone (the batch front end's size limit) is the too-large refusal.
+OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
+    ImgMod& img = session.imgMod;
+    const LoadOptions options = host.pictureLoadOptions();
+    codecs::DecodeResult loaded =
+        LoadPicture(dialog.FileName, options, session.spare, session.fileBytes);
+    if (loaded.status == codecs::DecodeStatus::Unrecognised) {
+        loaded = host.readUnrecognised(dialog.FileName, options, session.spare, std::move(loaded));
+    }
+    if (loaded.status == codecs::DecodeStatus::Oversized) return refuseAsTooLarge(host, img);
+    if (!loaded.decoded()) throw Failure(loaded.reason);
+
+    // Picture1 takes the decoded pixels by exchange; the spare keeps the former picture's
+    // memory for the next Open Image.
     PersistentImage& picture = host.picture();
-    picture.take(loaded.image);
+    picture.take(session.spare);
     host.repaintWindow();
 
     img.ImageWidth = numbers::toInt16(picture.innerWidth());
     img.ImageHeight = numbers::toInt16(picture.innerHeight());
     if (img.ImageWidth > kMaxImageSize || img.ImageHeight > kMaxImageSize) {
-        host.message(kTooLarge);
-        img.ImageWidth = 0;
-        img.ImageHeight = 0;
-        return;
+        return refuseAsTooLarge(host, img);
     }
 
     host.fitWindowToPicture();
@@ -61,41 +78,48 @@ void loadAndReadIn(Host& host, ImgMod& img, CommonDialog& dialog) {
 
     host.setCaption(dialog.FileTitle() + "    (" + numbers::decimalText(img.ImageWidth) + ", " +
                     numbers::decimalText(img.ImageHeight) + ")");
+    return {OpenOutcome::ReadIn, {}};
+}
+
+OpenOutcome failed(Host& host, ImgMod& img, std::string_view message) {
+    host.message(message);
+    img.ImageWidth = 0;
+    img.ImageHeight = 0;
+    return {OpenOutcome::Failed, std::string(message)};
 }
 
 // A failure shows its description; nothing else is undone, and the progress window, if it was
 // shown, stays until the next user hides it.
-void openChosenFile(Host& host, ImgMod& img, CommonDialog& dialog) {
+OpenOutcome openChosenFile(Host& host, Session& session, CommonDialog& dialog) {
     try {
-        loadAndReadIn(host, img, dialog);
+        return loadAndReadIn(host, session, dialog);
+    } catch (const std::bad_alloc&) {
+        return failed(host, session.imgMod, kNotEnoughMemory);
     } catch (const std::exception& failure) {
-        host.message(failure.what());
-        img.ImageWidth = 0;
-        img.ImageHeight = 0;
+        return failed(host, session.imgMod, failure.what());
     }
 }
 
 }  // namespace
 
-void FileOpen(Host& host, Session& session) {
-    ImgMod& img = session.imgMod;
+OpenOutcome FileOpen(Host& host, Session& session) {
     CommonDialog& dialog = host.commonDialog();
     dialog.InitDir = host.programFolder();
     dialog.FileName = "";
     dialog.Filter = kImageFilter;
     dialog.setAction(1);
-    if (dialog.FileName.empty()) return;
-    openChosenFile(host, img, dialog);
+    if (dialog.FileName.empty()) return {OpenOutcome::Cancelled, {}};
+    return openChosenFile(host, session, dialog);
 }
 
 // The dialog is prepared as FileOpen prepares it, so that Save Image then finds it as after a
 // choice in it.
-void OpenImageFile(Host& host, Session& session, const std::string& path) {
+OpenOutcome OpenImageFile(Host& host, Session& session, const std::string& path) {
     CommonDialog& dialog = host.commonDialog();
     dialog.InitDir = host.programFolder();
     dialog.Filter = kImageFilter;
     dialog.takeChoice(path);
-    openChosenFile(host, session.imgMod, dialog);
+    return openChosenFile(host, session, dialog);
 }
 
 }  // namespace imageproc::commands

@@ -10,13 +10,15 @@ namespace imageproc::commands {
 
 // Writes Picture1's persistent image as a Windows bitmap to the path the user confirms. The
 // dialog asks before it replaces a file; a failed write is reported and the old file stays.
-void FileSave(Host& host, Session& /*session*/) {
+SaveOutcome FileSave(Host& host, Session& /*session*/) {
     CommonDialog& dialog = host.commonDialog();
     dialog.DefaultExt = "*.BMP";
     dialog.setAction(2);
-    if (dialog.Cancelled()) return;
-    const std::string error = SavePicture(host.picture().image(), dialog.FileName);
-    if (!error.empty()) host.message(error);
+    if (dialog.Cancelled()) return {SaveOutcome::Cancelled, {}};
+    std::string error = SavePicture(host.picture().pixels(), dialog.FileName);
+    if (error.empty()) return {SaveOutcome::Saved, {}};
+    host.message(error);
+    return {SaveOutcome::Failed, std::move(error)};
 }
 
 }  // namespace imageproc::commands

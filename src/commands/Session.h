@@ -1,16 +1,35 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
 #include "platform/Random.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
 
-// What lives for one program start: the shared variables, zero-filled, and the program-wide
-// random sequence at its start. Allocate it once (the store is about 3.8 MB):
-// std::make_unique<Session>() value-initialises it, which zero-fills ImgMod.
+// What lives for one program start: the shared variables, zero-filled, the program-wide random
+// sequence at its start, and the memory Open Image reads and decodes a picture into. Allocate it
+// once (the store is about 3.8 MB) with std::make_unique<Session>().
 struct Session {
-    ImgMod imgMod;
+    ImgMod imgMod{};
     Random random;
+    // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's
+    // memory, which the next Open Image reuses.
+    PixelBuffer spare;
+    // The last picture file's bytes, kept for their memory.
+    std::vector<std::uint8_t> fileBytes;
+
+    // As at a program start again, keeping the memory: ImgMod zero-filled and the random
+    // sequence at its start. What the buffers hold is never read before it is written.
+    void restart() {
+        static_assert(std::is_trivially_copyable_v<ImgMod>);
+        std::memset(static_cast<void*>(&imgMod), 0, sizeof imgMod);
+        random = Random();
+    }
 };
 
 }  // namespace imageproc

@@ -1,6 +1,7 @@
 #include "filterfile/FilterFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,20 @@ std::string shortReason(const std::string& path, std::size_t fields) {
 // Closes the descriptor however the read ends.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Without readStreams the file is opened without waiting, as a FIFO with no writer would
+    // make it wait forever, and refused unless it is a regular file or a folder (whose read
+    // then says what it is).
+    InputFile(const std::string& path, bool readStreams)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (readStreams ? 0 : O_NONBLOCK))) {
+        if (fd_ < 0 || readStreams) return;
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return;
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            notRegular_ = true;
+        }
+    }
     ~InputFile() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -41,6 +55,8 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // Whether it was refused as a FIFO, a socket or a device.
+    bool notRegular() const { return notRegular_; }
 
     // Bytes read into buffer, 0 at the end of the file, -1 on failure (errno says why).
     ssize_t read(char* buffer, std::size_t size) {
@@ -53,6 +69,7 @@ public:
 
 private:
     int fd_;
+    bool notRegular_ = false;
 };
 
 }  // namespace
@@ -159,9 +176,13 @@ std::vector<std::string> parseFields(std::string_view bytes) {
     return reader.fields();
 }
 
-LoadResult loadFile(const std::string& path) {
+LoadResult loadFile(const std::string& path, bool readStreams) {
     LoadResult result;
-    InputFile file(path);
+    InputFile file(path, readStreams);
+    if (file.notRegular()) {
+        result.reason = "Cannot open " + path + ": not a regular file";
+        return result;
+    }
     if (!file.isOpen()) {
         result.reason = systemReason("Cannot open", path, errno);
         return result;

@@ -86,8 +86,10 @@ struct LoadResult {
     std::string reason;               // for a user; empty when complete
 };
 
-// Reads the first 28 fields of the file at path; nothing after them is read.
-LoadResult loadFile(const std::string& path);
+// Reads the first 28 fields of the file at path; nothing after them is read. A FIFO, a socket
+// or a device is refused (CannotOpen) without waiting for a writer, unless readStreams asks
+// to read it as cat would: up to the 28th field or the first field too long, no further.
+LoadResult loadFile(const std::string& path, bool readStreams = false);
 
 // Writes the file at path in one piece (beside it first, then renamed over it). Returns the
 // reason on failure, empty on success. Every text must be writable.

@@ -1,7 +1,7 @@
 #include "platform/CommonDialog.h"
 
-#include <QFileInfo>
-#include <QString>
+#include <filesystem>
+#include <string_view>
 
 #include "platform/Failure.h"
 
@@ -25,29 +25,24 @@ void CommonDialog::show(FileDialogBackend::Kind kind) {
 void CommonDialog::takeChoice(const std::string& path) {
     cancelled_ = false;
     FileName = path;
-    fileTitle_ = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
-QStringList CommonDialog::nameFilters() const {
-    const QStringList parts = QString::fromStdString(Filter).split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
-            const QString trimmed = pattern.trimmed();
-            patterns << (trimmed == u"*.*" ? QStringLiteral("*") : trimmed);
-        }
-        filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(u' '));
-    }
-    return filters;
+    fileTitle_ = std::filesystem::path(path).filename().string();
 }
 
 std::string CommonDialog::defaultSuffix() const {
-    QString ext = QString::fromStdString(DefaultExt).trimmed();
-    if (ext.startsWith(u'*')) ext.remove(0, 1);
-    if (ext.startsWith(u'.')) ext.remove(0, 1);
-    if (ext.contains(u'*') || ext.contains(u'?')) return {};
-    return ext.toLower().toStdString();
+    std::string_view ext = DefaultExt;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!ext.empty() && blank(ext.front()))
+        ext.remove_prefix(1);
+    while (!ext.empty() && blank(ext.back()))
+        ext.remove_suffix(1);
+    if (ext.starts_with('*')) ext.remove_prefix(1);
+    if (ext.starts_with('.')) ext.remove_prefix(1);
+    if (ext.find_first_of("*?") != std::string_view::npos) return {};
+    std::string suffix(ext);
+    for (char& c : suffix) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return suffix;
 }
 
 }  // namespace imageproc

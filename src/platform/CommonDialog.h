@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <string>
 
 namespace imageproc {
@@ -42,10 +41,6 @@ public:
     // Whether the user cancelled the last dialog shown. With CancelError set, a cancel also
     // raises a Failure, "Cancel was selected.", for the caller's failure trap.
     bool Cancelled() const { return cancelled_; }
-
-    // Filter as name filters for a Qt file dialog: "Images (*.GIF *.BMP *.JPG)", with "*.*"
-    // becoming "*" so that "All Files" lists names without a dot too.
-    QStringList nameFilters() const;
 
     // DefaultExt without its "*." and in lower case ("bmp"), or empty.
     std::string defaultSuffix() const;

@@ -1,29 +1,26 @@
 #include "platform/PersistentImage.h"
 
-#include <QPainter>
+#include <new>
 
 namespace imageproc {
 
-PersistentImage::PersistentImage(int innerWidth, int innerHeight)
-    : image_(innerWidth, innerHeight, QImage::Format_RGB32) {
-    image_.fill(gdi::toRgb32(kBackground));
+PersistentImage::PersistentImage(int innerWidth, int innerHeight) {
+    clear(innerWidth, innerHeight);
 }
 
-void PersistentImage::take(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) {
-        image_ = picture.convertToFormat(QImage::Format_RGB32);
-        return;
-    }
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(gdi::toRgb32(kBackground));
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    image_ = std::move(flat);
+void PersistentImage::clear(int innerWidth, int innerHeight) {
+    if (!pixels_.resize(innerWidth, innerHeight)) throw std::bad_alloc();
+    pixels_.fill(gdi::toRgb32(kBackground));
+    FillStyle = kFillTransparent;
+    FillColor = 0;
+}
+
+void PersistentImage::take(PixelBuffer& picture) {
+    pixels_.swap(picture);
 }
 
 gdi::Dc PersistentImage::dc() {
-    return {gdi::surfaceOf(image_), true};
+    return {gdi::surfaceOf(pixels_), true, &workSurfaces_};
 }
 
 void PersistentImage::Circle(double x, double y, double radius, gdi::COLORREF colour) {

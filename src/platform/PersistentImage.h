@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QImage>
-
+#include "platform/PixelBuffer.h"
 #include "platform/gdi.h"
 
 namespace imageproc {
@@ -16,18 +15,24 @@ public:
 
     enum FillStyleKind { kFillSolid = 0, kFillTransparent = 1 };
 
+    // An empty picture box of that inner size, showing its background.
     PersistentImage(int innerWidth, int innerHeight);
 
-    // Takes the picture and its size. Transparent areas show the background colour.
-    void take(const QImage& picture);
+    // Takes the decoded picture and its size by exchanging buffers: no pixel is copied, and
+    // picture is left with this image's former memory, for the next picture to reuse.
+    void take(PixelBuffer& picture);
 
-    double innerWidth() const { return image_.width(); }
-    double innerHeight() const { return image_.height(); }
+    // Back to an empty picture box of that inner size with the fill as designed, keeping the
+    // memory: what a program start shows.
+    void clear(int innerWidth, int innerHeight);
+
+    double innerWidth() const { return pixels_.width(); }
+    double innerHeight() const { return pixels_.height(); }
 
     // The device context of the persistent image; take it afresh after every event pump.
     gdi::Dc dc();
 
-    const QImage& image() const { return image_; }
+    const PixelBuffer& pixels() const { return pixels_; }
 
     // Circle with the box's fill style and fill colour: with a solid fill the inside takes the
     // fill colour and the one-pixel outline the given colour.
@@ -37,7 +42,8 @@ public:
     gdi::COLORREF FillColor = 0;
 
 private:
-    QImage image_;
+    PixelBuffer pixels_;
+    gdi::BitmapPool workSurfaces_;
 };
 
 }  // namespace imageproc

@@ -1,6 +1,5 @@
 #include "platform/Runtime.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,20 +13,7 @@ double Timer() {
         .count();
 }
 
-void DoEvents() {
-    QCoreApplication::processEvents();
-}
-
-void PacedEventPump::run() {
-    constexpr double kInterval = 0.001;  // seconds
-    const double now = Timer();
-    if (lastPass_ >= 0.0 && now - lastPass_ < kInterval) return;
-    DoEvents();
-    lastPass_ = Timer();
-}
-
 std::string programFolder() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string(".") : exe.parent_path().string();

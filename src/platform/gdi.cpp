@@ -1,6 +1,5 @@
 #include "platform/gdi.h"
 
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,27 +18,43 @@ namespace {
 constexpr std::int64_t kMaxBitmapBytes = 512LL * 1024 * 1024;
 }  // namespace
 
-Surface surfaceOf(QImage& image) {
-    if (image.isNull()) return {};
-    return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
+Surface surfaceOf(PixelBuffer& pixels) {
+    if (pixels.empty()) return {};
+    return {reinterpret_cast<std::uint8_t*>(pixels.bits()), pixels.width(), pixels.height(),
+            pixels.strideBytes()};
 }
 
-Bitmap CreateCompatibleBitmap(const Dc& /*dc*/, std::int32_t width, std::int32_t height) {
+std::unique_ptr<PixelBuffer> BitmapPool::take() {
+    if (spare_) return std::move(spare_);
+    return std::make_unique<PixelBuffer>();
+}
+
+void BitmapPool::give(std::unique_ptr<PixelBuffer> pixels) {
+    if (!spare_ || (pixels && pixels->capacityBytes() > spare_->capacityBytes())) {
+        spare_ = std::move(pixels);
+    }
+}
+
+Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1) return {};
     if (static_cast<std::int64_t>(width) * height * 4 > kMaxBitmapBytes) return {};
-    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
-    if (image->isNull()) return {};
-    image->fill(0xFF000000u);
-    return {std::move(image)};
+    std::unique_ptr<PixelBuffer> pixels =
+        dc.pool ? dc.pool->take() : std::make_unique<PixelBuffer>();
+    if (!pixels->resize(width, height)) {
+        if (dc.pool) dc.pool->give(std::move(pixels));
+        return {};
+    }
+    pixels->fill(0xFF000000u);
+    return {std::move(pixels), dc.pool};
 }
 
-Dc CreateCompatibleDC(const Dc& /*dc*/) {
-    return {{}, true};
+Dc CreateCompatibleDC(const Dc& dc) {
+    return {{}, true, dc.pool};
 }
 
 void SelectObject(Dc& memoryDc, Bitmap& bitmap) {
     if (!memoryDc.valid) return;
-    memoryDc.surface = bitmap.image ? surfaceOf(*bitmap.image) : Surface{};
+    memoryDc.surface = bitmap.pixels ? surfaceOf(*bitmap.pixels) : Surface{};
 }
 
 void BitBlt(const Dc& dst, int x, int y, std::int32_t width, std::int32_t height, const Dc& src,
@@ -66,7 +81,8 @@ void DeleteDC(Dc& dc) {
 }
 
 void DeleteObject(Bitmap& bitmap) {
-    bitmap.image.reset();
+    if (bitmap.pool && bitmap.pixels) bitmap.pool->give(std::move(bitmap.pixels));
+    bitmap = {};
 }
 
 namespace {

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <memory>
 
-class QImage;
+#include "platform/PixelBuffer.h"
 
-// Device contexts and bitmaps over QImage, with the few GDI operations the program uses.
+// Device contexts and bitmaps over our pixel buffers, with the few GDI operations the program
+// uses.
 //
-// Colours are COLORREF values 0x00BBGGRR (red in the low byte). Surfaces are QImages of format
-// RGB32 (0xFFRRGGBB); the calls convert at the boundary. Every call is clipped to its surfaces,
+// Colours are COLORREF values 0x00BBGGRR (red in the low byte). Surfaces are PixelBuffers
+// (0xFFRRGGBB); the calls convert at the boundary. Every call is clipped to its surfaces,
 // so a handle whose creation failed, or a size that changed meanwhile, reads -1 and writes
 // nothing instead of touching memory outside a surface.
 
@@ -30,17 +31,32 @@ struct Surface {
     std::uint32_t* row(int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride); }
 };
 
-Surface surfaceOf(QImage& image);
+Surface surfaceOf(PixelBuffer& pixels);
+
+// The memory of the work surfaces of a picture's device context, kept from one bitmap to the
+// next: every filter run makes a bitmap the picture's size and deletes it at its end, and a
+// session that reuses the memory allocates once. A bitmap made while another is alive (a run
+// inside a run's event pump) takes fresh memory.
+class BitmapPool {
+public:
+    std::unique_ptr<PixelBuffer> take();
+    void give(std::unique_ptr<PixelBuffer> pixels);
+
+private:
+    std::unique_ptr<PixelBuffer> spare_;
+};
 
 // HBITMAP: owns its pixels. A null bitmap (failed creation) has no pixels.
 struct Bitmap {
-    std::unique_ptr<QImage> image;
+    std::unique_ptr<PixelBuffer> pixels;
+    BitmapPool* pool = nullptr;  // where DeleteObject returns the pixels' memory
 };
 
 // HDC: the surface of a picture, or a memory context with the bitmap selected into it.
 struct Dc {
     Surface surface;
     bool valid = false;
+    BitmapPool* pool = nullptr;  // of the picture this context is, or is compatible with
 };
 
 inline constexpr std::uint32_t toRgb32(COLORREF colour) {

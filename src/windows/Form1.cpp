@@ -15,6 +15,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
+#include "platform/widgets/QtPictureReader.h"
 #include "windows/Form2.h"
 #include "windows/Form3.h"
 #include "windows/MenuKeys.h"
@@ -247,6 +248,14 @@ CustomFilterDialog& Form1::customFilterDialog(ImgMod& filterState) {
 
 void Form1::showCustomFilterDialog(ImgMod& filterState) {
     form2(filterState).exec();
+}
+
+// Formats the core's loader does not read (TIFF, WebP, ...) open through Qt's readers, as they
+// did before it; when Qt cannot read the file either, the loader's refusal says what it is.
+codecs::DecodeResult Form1::readUnrecognised(const std::string& path, const LoadOptions& options,
+                                             PixelBuffer& picture, codecs::DecodeResult refusal) {
+    codecs::DecodeResult read = readWithQt(path, options.limits, picture);
+    return read.status == codecs::DecodeStatus::Failed ? refusal : read;
 }
 
 }  // namespace imageproc

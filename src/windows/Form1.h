@@ -4,7 +4,7 @@
 
 #include "commands/Host.h"
 #include "platform/CommonDialog.h"
-#include "platform/Runtime.h"
+#include "platform/widgets/EventPump.h"
 #include "platform/widgets/FileDialog.h"
 
 class QAction;
@@ -72,6 +72,9 @@ public:
     std::string programFolder() override;
     CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
+    codecs::DecodeResult readUnrecognised(const std::string& path, const LoadOptions& options,
+                                          PixelBuffer& picture,
+                                          codecs::DecodeResult refusal) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,10 @@
 // standard output and error, the files it writes, and the pixels of those files against the
 // same session of the desktop program's commands through the recording host.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +15,19 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/Commands.h"
 #include "platform/PictureFile.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
@@ -63,7 +71,7 @@ QImage desktopSession(const std::string& file, const std::vector<std::string>& c
 }
 
 QImage loaded(const std::string& path) {
-    return LoadPicture(path).image.convertToFormat(QImage::Format_RGB32);
+    return testing::loadedPicture(path).image.convertToFormat(QImage::Format_RGB32);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -233,10 +241,13 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         std::string input;
         std::string message;
     } cases[] = {
-        {path("missing.bmp"), LoadPicture(path("missing.bmp")).error},
-        {notAPicture, LoadPicture(notAPicture).error},
+        {path("missing.bmp"), testing::loadedPicture(path("missing.bmp")).error},
+        {notAPicture, testing::loadedPicture(notAPicture).error},
         {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge)},
         {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge)},
+        // The desktop program opens it through Qt's readers; the batch front end has no Qt.
+        {picture(patternPicture(20, 10), "photo.tif"),
+         testing::loadedPicture(path("photo.tif")).error},
     };
     const std::string out = path("out.bmp");
     QFile existing(QString::fromStdString(out));
@@ -389,6 +400,62 @@ TEST_F(Cli, JpegQualityTradesSizeForFidelity) {
     ASSERT_EQ(runCli(toArguments({input, "-o", path("low.jpg"), "--quality", "20"})).status, 0);
     ASSERT_EQ(runCli(toArguments({input, "-o", path("high.jpg"), "--quality", "95"})).status, 0);
     EXPECT_LT(readFile(path("low.jpg")).size(), readFile(path("high.jpg")).size());
+}
+
+// Under a tight address-space limit every input either goes through or is refused with "not
+// enough memory"; the batch goes on and the process never aborts.
+TEST_F(Cli, TightMemoryRefusesInputsAndNeverAborts) {
+    if (IMAGEPROC_SANITIZED) GTEST_SKIP() << "the sanitizers need far more address space";
+    const std::string first = picture(patternPicture(800, 800, 1), "first.bmp");
+    const std::string second = picture(patternPicture(800, 800, 2), "second.jpg");
+    QProcess cli;
+    cli.start(QStringLiteral("/bin/sh"),
+              toArguments({"-c", "ulimit -v 72000; exec \"$0\" \"$@\"", IMAGEPROC_CLI, "--input",
+                           first, "--input", second, "--output-dir", path("out"), "smooth"}));
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const std::string err = cli.readAllStandardError().toStdString();
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit) << err;
+    if (cli.exitCode() == 127) GTEST_SKIP() << "the libraries do not fit the limit: " << err;
+    for (const std::string& line : lines(err)) {
+        const bool done = isCompletionMessage(line.substr(line.find(": ") + 2));
+        const bool summary = line.starts_with("2 pictures: ");
+        EXPECT_TRUE(done || summary || line.ends_with(": not enough memory")) << line;
+    }
+    EXPECT_EQ(cli.exitCode(), err.find("not enough memory") == std::string::npos ? 0 : 1) << err;
+}
+
+// The batch front end reads a picture from a FIFO as cat would.
+TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
+    const QImage image = patternPicture(31, 17, 4);
+    const std::string fifo = path("picture.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = bitmapFileBytes(pixelsOf(image));
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
+    // The writer waits for a reader without blocking, so that a program that never opens the
+    // FIFO fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        int fd = -1;
+        while (fd < 0 && !done) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        const char* data = bytes.data();
+        for (std::size_t left = bytes.size(); left > 0;) {
+            const ssize_t n = ::write(fd, data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    const Result result = runCli(toArguments({"--input", fifo, "--output", path("out.bmp")}));
+    done = true;
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
 }
 
 // Several inputs into a folder that does not exist yet: each one a fresh session, saved as

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -118,6 +125,32 @@ TEST_F(CustomSession, LoadsTheFileProcessesNowAndRuns) {
     EXPECT_EQ(qBlue(out.pixel(4, 3)), 255 - varied(4, 3, 2));
     EXPECT_EQ(qGreen(out.pixel(0, 0)), varied(0, 0, 1));  // the frame stays
     EXPECT_NE(messages.str().find("Processing completed in "), std::string::npos);
+}
+
+// custom=FIFO reads the filter as cat would, from whatever writes into it.
+TEST_F(CustomSession, AFilterFromAFifoIsReadAsAStream) {
+    const std::string bytes = TempFolder::read(negative());
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
+    const std::string fifo = folder.file("pipe.FLR");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer waits for a reader without blocking, so that a session that never opens the
+    // FIFO fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        int fd = -1;
+        while (fd < 0 && !done) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    });
+    EXPECT_EQ(run({{"custom", fifo}}), 0) << messages.str();
+    done = true;
+    writer.join();
+    EXPECT_EQ(qRed(result().pixel(2, 2)), 255 - varied(2, 2, 0));
 }
 
 TEST_F(CustomSession, AFileThatCannotBeOpenedEndsWithStatusOneAndNoOutput) {

@@ -3,22 +3,23 @@
 #include "commands/Commands.h"
 #include "platform/PictureFile.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 
 std::string CommandTest::bitmap(const std::string& name, const QImage& picture) const {
-    testing::writeFile(path(name), bitmapFileBytes(picture));
+    testing::writeFile(path(name), bitmapFileBytes(testing::pixelsOf(picture)));
     return path(name);
 }
 
-void CommandTest::open(const std::string& file) {
+commands::OpenOutcome CommandTest::open(const std::string& file) {
     host.dialogAnswers.push_back(file);
-    commands::FileOpen(host, *session_);
+    return commands::FileOpen(host, *session_);
 }
 
-void CommandTest::save(const std::string& file) {
+commands::SaveOutcome CommandTest::save(const std::string& file) {
     host.dialogAnswers.push_back(file);
-    commands::FileSave(host, *session_);
+    return commands::FileSave(host, *session_);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/Commands.h"
 #include "commands/Session.h"
 #include "support/RecordingHost.h"
 
@@ -23,8 +24,8 @@ protected:
     std::string bitmap(const std::string& name, const QImage& picture) const;
 
     // Open Image, choosing the file in the dialog ("" cancels).
-    void open(const std::string& file);
-    void save(const std::string& file);
+    commands::OpenOutcome open(const std::string& file);
+    commands::SaveOutcome save(const std::string& file);
 
     ImgMod& img() { return session_->imgMod; }
 

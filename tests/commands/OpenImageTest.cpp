@@ -1,11 +1,17 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "CommandTest.h"
 #include "commands/Commands.h"
 #include "platform/gdi.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {
@@ -123,7 +129,7 @@ TEST_P(TooLarge, IsRefusedWithTheMessage) {
                   "Image too large to process. Please try loading a smaller image."});
     EXPECT_EQ(img().ImageWidth, 0);
     EXPECT_EQ(img().ImageHeight, 0);
-    EXPECT_EQ(host.picture().image(), large);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), large);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_EQ(host.count("fit"), 0);
     EXPECT_EQ(host.count("show:Reading pixels"), 0);
@@ -135,16 +141,132 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooLarge,
                          ::testing::Values(TooLargeCase{801, 10}, TooLargeCase{10, 801},
                                            TooLargeCase{2000, 1}));
 
+struct OutcomeCase {
+    const char* name;
+    std::string (*file)(OpenImage& test);  // what the dialog returns
+    commands::OpenOutcome::Status status;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Outcome : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
+public:
+    std::string picture(int width, int height) {
+        return bitmap("p.bmp", patternPicture(width, height));
+    }
+    std::string text() {
+        testing::writeFile(path("notes.txt"), "not a picture");
+        return path("notes.txt");
+    }
+    std::string missing() { return path("nowhere.bmp"); }
+    // With no writer: the desktop program must refuse it rather than wait for one.
+    std::string fifo() {
+        ::mkfifo(path("pipe.bmp").c_str(), 0600);
+        return path("pipe.bmp");
+    }
+};
+
+// The outcome says how the command ended, and its message is the one the user was shown.
+TEST_P(Outcome, SaysHowTheCommandEndedWithTheMessageShown) {
+    const commands::OpenOutcome outcome = open(GetParam().file(*this));
+    EXPECT_EQ(outcome.status, GetParam().status);
+    const bool told = outcome.status == commands::OpenOutcome::Refused ||
+                      outcome.status == commands::OpenOutcome::Failed;
+    ASSERT_EQ(host.messages.size(), told ? 1u : 0u);
+    EXPECT_EQ(outcome.message, told ? host.messages[0] : "");
+    if (told) {
+        EXPECT_FALSE(outcome.message.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Outcome,
+    ::testing::Values(
+        OutcomeCase{"cancelled", [](OpenImage&) { return std::string(); },
+                    commands::OpenOutcome::Cancelled},
+        OutcomeCase{"read_in", [](OpenImage& t) { return static_cast<Outcome&>(t).picture(5, 4); },
+                    commands::OpenOutcome::ReadIn},
+        OutcomeCase{"too_large",
+                    [](OpenImage& t) { return static_cast<Outcome&>(t).picture(801, 3); },
+                    commands::OpenOutcome::Refused},
+        OutcomeCase{"not_a_picture", [](OpenImage& t) { return static_cast<Outcome&>(t).text(); },
+                    commands::OpenOutcome::Failed},
+        OutcomeCase{"missing", [](OpenImage& t) { return static_cast<Outcome&>(t).missing(); },
+                    commands::OpenOutcome::Failed},
+        OutcomeCase{"fifo", [](OpenImage& t) { return static_cast<Outcome&>(t).fifo(); },
+                    commands::OpenOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With the batch front end's options a picture wider than 800 is refused from its header,
+// undecoded: the message and the sizes as for any too-large picture, and Picture1 untouched,
+// since there is nothing it could show.
+TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
+    const QImage first = patternPicture(30, 20);
+    open(bitmap("first.bmp", first));
+    host.events.clear();
+    host.loadOptions.readStreams = true;
+    host.loadOptions.limits.maxSide = 800;
+
+    const commands::OpenOutcome outcome = open(bitmap("wide.bmp", patternPicture(801, 3)));
+    EXPECT_EQ(outcome.status, commands::OpenOutcome::Refused);
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"dialog:open",
+                                        "message:Image too large to process. Please try loading a "
+                                        "smaller image."}));
+    EXPECT_EQ(img().ImageWidth, 0);
+    EXPECT_EQ(img().ImageHeight, 0);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
+}
+
+// Picture1 takes the decoded pixels by exchange with the session's spare buffer: once both are
+// large enough, opening pictures takes no fresh pixel memory, and each shows its own pixels.
+TEST_F(OpenImage, TakesThePictureWithoutCopyingOrAllocating) {
+    const QImage a = patternPicture(60, 50);
+    const QImage b = patternPicture(40, 55);
+    const std::string aFile = bitmap("a.bmp", a);
+    const std::string bFile = bitmap("b.bmp", b);
+    open(aFile);
+    open(bFile);
+    const std::uint64_t before = PixelBuffer::allocationCount();
+    for (const auto& [file, expected] :
+         {std::pair{aFile, a}, std::pair{bFile, b}, std::pair{aFile, a}}) {
+        open(file);
+        EXPECT_EQ(testing::imageOf(host.picture().pixels()), expected) << file;
+    }
+    EXPECT_EQ(PixelBuffer::allocationCount(), before);
+}
+
+// A host whose loader's memory runs out.
+class StarvedHost : public testing::RecordingHost {
+public:
+    LoadOptions pictureLoadOptions() override { throw std::bad_alloc(); }
+};
+
+TEST(OpenImageMemory, APictureThatCannotGetItsMemoryIsRefusedWithNotEnoughMemory) {
+    StarvedHost host;
+    auto session = std::make_unique<Session>();
+    session->imgMod.ImageWidth = 30;
+    host.dialogAnswers.push_back("/any/picture.bmp");
+    const commands::OpenOutcome outcome = commands::FileOpen(host, *session);
+    EXPECT_EQ(outcome.status, commands::OpenOutcome::Failed);
+    EXPECT_EQ(outcome.message, "not enough memory");
+    EXPECT_EQ(host.messages, std::vector<std::string>{"not enough memory"});
+    EXPECT_EQ(session->imgMod.ImageWidth, 0);
+}
+
 TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
     const QImage first = patternPicture(30, 20);
     open(bitmap("first.bmp", first));
     testing::writeFile(path("notes.txt"), "not a picture");
     open(path("notes.txt"));
 
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Unsupported image format"});
+    const std::string reason = testing::loadedPicture(path("notes.txt")).error;
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{reason});
     EXPECT_EQ(img().ImageWidth, 0);
     EXPECT_EQ(img().ImageHeight, 0);
-    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
 }
@@ -159,7 +281,7 @@ TEST_F(OpenImage, CancelChangesOnlyTheFileName) {
     EXPECT_EQ(host.commonDialog().FileName, "");
     EXPECT_EQ(img().ImageWidth, 30);
     EXPECT_EQ(img().ImageHeight, 20);
-    EXPECT_EQ(host.picture().image(), first);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), first);
     EXPECT_EQ(host.caption, "first.bmp    (30, 20)");
     EXPECT_TRUE(storeHolds(img(), first, {0, 0, 30, 20}));
 }
@@ -246,8 +368,10 @@ TEST_P(NamedFile, OpensAsTheDialogsChoice) {
     commands::FileOpen(namedHost, *namedSession);
     host.events.clear();
     namedHost.events.clear();
-    open(file);
-    commands::OpenImageFile(namedHost, *namedSession, file);
+    const commands::OpenOutcome chosen = open(file);
+    const commands::OpenOutcome named = commands::OpenImageFile(namedHost, *namedSession, file);
+    EXPECT_EQ(named.status, chosen.status);
+    EXPECT_EQ(named.message, chosen.message);
 
     std::vector<std::string> expected = host.events;
     ASSERT_FALSE(expected.empty());
@@ -257,13 +381,14 @@ TEST_P(NamedFile, OpensAsTheDialogsChoice) {
     EXPECT_EQ(namedHost.messages, host.messages);
     EXPECT_EQ(namedHost.progressValues, host.progressValues);
     EXPECT_EQ(namedHost.caption, host.caption);
-    EXPECT_EQ(namedHost.picture().image(), host.picture().image());
-    const ImgMod& named = namedSession->imgMod;
-    EXPECT_EQ(named.ImageWidth, img().ImageWidth);
-    EXPECT_EQ(named.ImageHeight, img().ImageHeight);
+    EXPECT_EQ(testing::imageOf(namedHost.picture().pixels()),
+              testing::imageOf(host.picture().pixels()));
+    const ImgMod& namedImg = namedSession->imgMod;
+    EXPECT_EQ(namedImg.ImageWidth, img().ImageWidth);
+    EXPECT_EQ(namedImg.ImageHeight, img().ImageHeight);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(named.PixelStore[y][x], img().PixelStore[y][x]) << x << ", " << y;
+            ASSERT_EQ(namedImg.PixelStore[y][x], img().PixelStore[y][x]) << x << ", " << y;
     }
 
     const CommonDialog& dialog = namedHost.commonDialog();

@@ -12,6 +12,7 @@
 #include "commands/CustomFilter.h"
 #include "commands/CustomFilterDialog.h"
 #include "commands/Session.h"
+#include "support/QtPixels.h"
 #include "support/RecordingHost.h"
 
 namespace imageproc {
@@ -40,11 +41,11 @@ protected:
                 shown.setPixel(x, y, qRgb(p.c[0], p.c[1], p.c[2]));
             }
         }
-        host.picture().take(shown);
+        testing::give(host.picture(), shown);
     }
 
     int shown(int x, int y, int c) {
-        const QRgb rgb = host.picture().image().pixel(x, y);
+        const QRgb rgb = testing::imageOf(host.picture().pixels()).pixel(x, y);
         return c == 0 ? qRed(rgb) : (c == 1 ? qGreen(rgb) : qBlue(rgb));
     }
 
@@ -115,7 +116,7 @@ TEST_P(CustomRule, GivesEveryComputedPixel) {
     const RuleCase& c = GetParam();
     picture(9, 8, c.picture);
     user(only(c.texts), c.fiveByFive);
-    commands::ProcessCustom(host, *session);
+    EXPECT_TRUE(commands::ProcessCustom(host, *session));
     const int r = c.fiveByFive ? 2 : 1;
     for (int y = r; y <= 8 - r - 1; ++y) {
         for (int x = r; x <= 9 - r - 1; ++x) {
@@ -246,11 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CustomRun, CancelRunsNothing) {
     picture(6, 6, varied);
-    const QImage before = host.picture().image();
+    const QImage before = testing::imageOf(host.picture().pixels());
     host.onCustomFilterDialog = [](CustomFilterDialog& d) { d.Command2_Click(); };
-    commands::ProcessCustom(host, *session);
+    EXPECT_FALSE(commands::ProcessCustom(host, *session));
     EXPECT_EQ(img.FilterCancelled, kTrue);
-    EXPECT_EQ(host.picture().image(), before);
+    EXPECT_EQ(testing::imageOf(host.picture().pixels()), before);
     EXPECT_EQ(host.events.back(), "custom:hidden");
     EXPECT_EQ(host.count("timer") + host.count("pump") + static_cast<int>(host.messages.size()), 0);
 }
@@ -286,8 +287,9 @@ TEST_F(CustomRun, FiveByFiveLeavesTheRingAtDistanceOneToTheWorkSurfaceAndTheFram
         EXPECT_EQ(shown(0, i, 2), varied(0, i, 2));
     }
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_EQ(host.picture().image().pixel(i, 1), qRgb(0, 0, 0));  // the surface starts black
-        EXPECT_EQ(host.picture().image().pixel(5, i), qRgb(0, 0, 0));
+        EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(i, 1),
+                  qRgb(0, 0, 0));  // the surface starts black
+        EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(5, i), qRgb(0, 0, 0));
     }
     EXPECT_EQ(shown(3, 3, 0), varied(3, 3, 0));
 }
@@ -352,7 +354,8 @@ TEST_F(CustomRun, ClosingTheNewDialogThroughItsTitleBarRunsBlackInThreeByThree) 
     EXPECT_EQ(img.FilterDivisor, 1);
     for (int y = 1; y <= 4; ++y) {
         for (int x = 1; x <= 4; ++x)
-            EXPECT_EQ(host.picture().image().pixel(x, y), qRgb(0, 0, 0)) << x << ", " << y;
+            EXPECT_EQ(testing::imageOf(host.picture().pixels()).pixel(x, y), qRgb(0, 0, 0))
+                << x << ", " << y;
     }
     EXPECT_TRUE(host.existingCustomFilterDialog()->Option1());
 }

@@ -8,6 +8,7 @@
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {
@@ -19,12 +20,12 @@ using testing::readFile;
 class SaveImage : public CommandTest {
 protected:
     QImage savedPicture(const std::string& file) {
-        return LoadPicture(file).image.convertToFormat(QImage::Format_RGB32);
+        return testing::loadedPicture(file).image.convertToFormat(QImage::Format_RGB32);
     }
 };
 
 TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
-    save(path("empty.bmp"));
+    EXPECT_EQ(save(path("empty.bmp")).status, commands::SaveOutcome::Saved);
     ASSERT_EQ(host.dialogsShown.size(), 1u);
     EXPECT_EQ(host.dialogsShown[0].kind, FileDialogBackend::Kind::Save);
     EXPECT_EQ(host.dialogsShown[0].fileName, "");
@@ -65,7 +66,7 @@ TEST_F(SaveImage, CancelledWritesNothing) {
     const std::string file = bitmap("opened.bmp", patternPicture(10, 10));
     open(file);
     const std::string before = readFile(file);
-    save("");
+    EXPECT_EQ(save("").status, commands::SaveOutcome::Cancelled);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(host.commonDialog().FileName, file);
     EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Files).size(), 1);
@@ -89,8 +90,10 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 10000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    save(path("old.bmp"));
+    const commands::SaveOutcome failed = save(path("old.bmp"));
     ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
+    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
 
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"Cannot write " + path("old.bmp") + ": File too large"});
@@ -101,7 +104,9 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(SaveImage, FolderThatDoesNotExistIsReported) {
-    save(path("missing/out.bmp"));
+    const commands::SaveOutcome failed = save(path("missing/out.bmp"));
+    EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
+    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Cannot write " + path("missing/out.bmp") +
                                                       ": No such file or directory"});
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filterfile/FilterFile.h"
@@ -221,6 +223,33 @@ TEST_F(FilterFileFolder, LoadOfAMissingFileOrAFolderGivesTheReason) {
     const LoadResult folder = loadFile(folder_.path().string());
     EXPECT_EQ(folder.status, LoadResult::Status::CannotRead);
     EXPECT_NE(folder.reason.find("Is a directory"), std::string::npos);
+}
+
+// The desktop program must not wait for a FIFO's writer, which may never come: a FIFO with no
+// writer and a device are refused at once.
+TEST_F(FilterFileFolder, ANonRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = path("pipe.FLR");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        const LoadResult loaded = loadFile(file);
+        EXPECT_EQ(loaded.status, LoadResult::Status::CannotOpen) << file;
+        EXPECT_EQ(loaded.reason, "Cannot open " + file + ": not a regular file");
+        EXPECT_TRUE(loaded.fields.empty());
+    }
+}
+
+// The batch front end reads a FIFO as cat does.
+TEST_F(FilterFileFolder, AFifoIsReadAsAStreamWhenAsked) {
+    const std::string fifo = path("pipe.FLR");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << quotedLines(28, "\r\n");
+    });
+    const LoadResult loaded = loadFile(fifo, true);
+    writer.join();
+    EXPECT_EQ(loaded.status, LoadResult::Status::Complete) << loaded.reason;
+    EXPECT_EQ(loaded.fields.size(), 28u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "filters/Colour.h"
 #include "platform/gdi.h"
 #include "platform/widgets/PictureBox.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 
 int main(int argc, char* argv[]) {
@@ -24,7 +25,8 @@ int main(int argc, char* argv[]) {
     // The state Open Image leaves for a 40 x 30 picture.
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(0xFF336699u);
-    form.Picture1->take(picture);
+    imageproc::PixelBuffer pixels = imageproc::testing::pixelsOf(picture);
+    form.Picture1->take(pixels);
     imageproc::ImgMod& img = session->imgMod;
     img.ImageWidth = 40;
     img.ImageHeight = 30;

@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
@@ -118,7 +119,7 @@ TEST_P(FrameFilters, ReadsTheStartTimeWhereTheCommandDoes) {
     Program program;
     program.open(patternPicture(12, 9));
     program.host.onTimer = [&](int reading) {
-        if (reading == 1) program.host.picture().take(uniformPicture(20, 16, 0xFFFFFF));
+        if (reading == 1) testing::give(program.host.picture(), uniformPicture(20, 16, 0xFFFFFF));
     };
     GetParam().command(program.host, *program.session);
 

@@ -19,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
@@ -170,7 +171,7 @@ TEST_P(NestedInRun, SaveImageWritesThePictureBeforeTheRun) {
     });
     GetParam().command(program.host, *program.session);
 
-    const LoadedPicture written = LoadPicture(saved);
+    const testing::LoadedPicture written = testing::loadedPicture(saved);
     ASSERT_FALSE(written.image.isNull()) << written.error;
     EXPECT_EQ(firstDifference(written.image, before), "");
     EXPECT_NE(firstDifference(program.picture(), before), "");

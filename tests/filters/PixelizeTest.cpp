@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
+#include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
@@ -157,7 +158,7 @@ TEST(PixelizeDiscs, FirstRunAfterStartRepeatsLaterRunsDiffer) {
         program.open(picture);
         if (diffuseFirst) {
             commands::ProcessDiffuse(program.host, *program.session);
-            program.host.picture().take(picture);
+            testing::give(program.host.picture(), picture);
         }
         commands::ProcessPixelize(program.host, *program.session);
         return program.picture().copy();
@@ -169,7 +170,7 @@ TEST(PixelizeDiscs, FirstRunAfterStartRepeatsLaterRunsDiffer) {
     Program program;
     program.open(picture);
     commands::ProcessPixelize(program.host, *program.session);
-    program.host.picture().take(picture);
+    testing::give(program.host.picture(), picture);
     commands::ProcessPixelize(program.host, *program.session);
     EXPECT_NE(program.picture(), first);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/CommonDialog.h"
 #include "platform/Failure.h"
+#include "platform/widgets/FileDialog.h"
 #include "support/RecordingHost.h"
 
 namespace imageproc {
@@ -24,7 +25,7 @@ class FilterTranslation : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(FilterTranslation, GivesOneNameFilterPerPair) {
     testing::RecordingHost host;
     host.commonDialog().Filter = GetParam().filter;
-    EXPECT_EQ(host.commonDialog().nameFilters(), GetParam().nameFilters);
+    EXPECT_EQ(nameFilters(host.commonDialog()), GetParam().nameFilters);
 }
 
 INSTANTIATE_TEST_SUITE_P(

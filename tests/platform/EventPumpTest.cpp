@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QtTest>
 
-#include "platform/Runtime.h"
+#include "platform/widgets/EventPump.h"
 
 namespace imageproc {
 

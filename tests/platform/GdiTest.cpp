@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "platform/PersistentImage.h"
 #include "platform/gdi.h"
 
 namespace imageproc::gdi {
@@ -17,8 +18,9 @@ QImage numbered(int width, int height) {
     return image;
 }
 
+// A context over a QImage's pixels, which have the buffer's layout.
 Dc dcOf(QImage& image) {
-    return {surfaceOf(image), true};
+    return {Surface{image.bits(), image.width(), image.height(), image.bytesPerLine()}, true};
 }
 
 TEST(Gdi, GetPixelGivesRedInTheLowByte) {
@@ -64,6 +66,42 @@ TEST(Gdi, CompatibleBitmapStartsBlack) {
     DeleteObject(bitmap);
 }
 
+// The work surfaces of a picture reuse one block of memory from run to run, and each one still
+// starts black, whatever the one before was painted with; one made while another is alive has
+// memory of its own.
+TEST(Gdi, CompatibleBitmapsOfAPictureReuseTheirMemoryAndStartBlack) {
+    PersistentImage picture(6, 5);
+    const Dc pictureDc = picture.dc();
+    const auto makePainted = [&](int width, int height) {
+        Bitmap bitmap = CreateCompatibleBitmap(pictureDc, width, height);
+        Dc memory = CreateCompatibleDC(pictureDc);
+        SelectObject(memory, bitmap);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(GetPixel(memory, x, y), 0) << x << ", " << y;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                SetPixelV(memory, x, y, 0x00FFFFFF);
+        DeleteDC(memory);
+        return bitmap;
+    };
+    Bitmap first = makePainted(6, 5);
+    DeleteObject(first);
+    const std::uint64_t before = PixelBuffer::allocationCount();
+    for (int run = 0; run < 3; ++run) {
+        Bitmap again = makePainted(run == 1 ? 3 : 6, 5);
+        DeleteObject(again);
+    }
+    EXPECT_EQ(PixelBuffer::allocationCount(), before);
+
+    Bitmap outer = makePainted(6, 5);
+    Bitmap nested = makePainted(6, 5);
+    EXPECT_NE(outer.pixels.get(), nested.pixels.get());
+    EXPECT_EQ(PixelBuffer::allocationCount(), before + 1);
+    DeleteObject(nested);
+    DeleteObject(outer);
+}
+
 // A bitmap that could not be made, a context without one, and released handles read -1, write
 // and copy nothing, and may be released again.
 TEST(Gdi, NullHandlesAreSafe) {
@@ -72,7 +110,7 @@ TEST(Gdi, NullHandlesAreSafe) {
     const Dc pictureDc = dcOf(picture);
     for (const QSize size : {QSize(0, 5), QSize(5, 0), QSize(-1, -1), QSize(100000, 100000)}) {
         Bitmap bitmap = CreateCompatibleBitmap(pictureDc, size.width(), size.height());
-        EXPECT_FALSE(bitmap.image) << size.width() << " x " << size.height();
+        EXPECT_FALSE(bitmap.pixels) << size.width() << " x " << size.height();
         Dc memory = CreateCompatibleDC(pictureDc);
         SelectObject(memory, bitmap);
         EXPECT_EQ(GetPixel(memory, 0, 0), kNoPixel);

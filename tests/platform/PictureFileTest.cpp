@@ -12,6 +12,7 @@
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 
 namespace imageproc {
 namespace {
@@ -59,7 +60,7 @@ void PrintTo(const BadFile& c, std::ostream* os) {
 class LoadFailure : public PictureFileTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(LoadFailure, GivesADescriptionAndNoPicture) {
-    const LoadedPicture loaded = LoadPicture(write("file", GetParam().bytes()));
+    const testing::LoadedPicture loaded = testing::loadedPicture(write("file", GetParam().bytes()));
     EXPECT_TRUE(loaded.image.isNull());
     EXPECT_NE(loaded.error.find(GetParam().description), std::string::npos) << loaded.error;
 }
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     ::testing::Values(
         BadFile{"text", [] { return std::string("just some text, not a picture\n"); },
-                "Unsupported image format"},
+                "not a picture"},
         BadFile{"zero_bytes", [] { return std::string(); }, "empty"},
         BadFile{"jpeg_cut_in_its_pixels", [] { return cut(encoded(kPicture, "jpg"), 0.7); },
                 "JPEG data ends early"},
@@ -120,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PictureFileTest, MissingFileSaysSo) {
-    EXPECT_EQ(LoadPicture(path("nowhere.bmp")).error, "No such file or directory");
+    EXPECT_EQ(testing::loadedPicture(path("nowhere.bmp")).error, "No such file or directory");
 }
 
 TEST_F(PictureFileTest, FolderIsNoPicture) {
-    const LoadedPicture loaded = LoadPicture(path(""));
+    const testing::LoadedPicture loaded = testing::loadedPicture(path(""));
     EXPECT_TRUE(loaded.image.isNull());
     EXPECT_EQ(loaded.error, "The file is a folder, not a picture");
 }
@@ -133,7 +134,7 @@ TEST_F(PictureFileTest, FileWithoutReadPermissionSaysSo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string file = write("locked.bmp", encoded(kPicture, "bmp"));
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(LoadPicture(file).error, "Permission denied");
+    EXPECT_EQ(testing::loadedPicture(file).error, "Permission denied");
 }
 
 struct HugeCase {
@@ -155,7 +156,7 @@ long peakMemoryKb() {
 TEST_P(HugeHeader, IsRefusedBeforeItsPixelsAreAllocated) {
     const std::string file = write("huge", GetParam().bytes(60000, 60000));
     const long before = peakMemoryKb();
-    const LoadedPicture loaded = LoadPicture(file);
+    const testing::LoadedPicture loaded = testing::loadedPicture(file);
     EXPECT_LT(peakMemoryKb() - before, 64 * 1024);
     EXPECT_TRUE(loaded.image.isNull());
     EXPECT_EQ(loaded.error,
@@ -175,13 +176,14 @@ TEST_F(PictureFileTest, CompleteFilesLoadWhateverFollowsTheirData) {
     for (const std::string& bytes :
          {encoded(kPicture, "bmp"), encoded(kPicture, "png"), jpeg, jpeg + std::string(100, '\0'),
           smallGif(), gifWithoutTrailer}) {
-        const LoadedPicture loaded = LoadPicture(write("whole", bytes));
+        const testing::LoadedPicture loaded = testing::loadedPicture(write("whole", bytes));
         EXPECT_FALSE(loaded.image.isNull()) << loaded.error;
     }
 }
 
 TEST_F(PictureFileTest, BitmapKeepsEveryPixel) {
-    const LoadedPicture loaded = LoadPicture(write("p.bmp", encoded(kPicture, "bmp")));
+    const testing::LoadedPicture loaded =
+        testing::loadedPicture(write("p.bmp", encoded(kPicture, "bmp")));
     EXPECT_EQ(loaded.image.convertToFormat(QImage::Format_RGB32), kPicture);
 }
 
@@ -206,7 +208,7 @@ TEST_P(ExifOrientation, IsAppliedSoThePictureIsUpright) {
             stored.setPixel(x, y, qRgb(255, 0, 0));
     const std::string jpeg = testing::withExifOrientation(encoded(stored, "jpg"), GetParam().tag);
 
-    const QImage upright = LoadPicture(write("photo.jpg", jpeg)).image;
+    const QImage upright = testing::loadedPicture(write("photo.jpg", jpeg)).image;
     ASSERT_FALSE(upright.isNull());
     EXPECT_EQ(upright.size(), GetParam().onItsSide ? QSize(20, 30) : QSize(30, 20));
     const QPoint corner = GetParam().redCorner;
@@ -224,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExifOrientation,
 TEST_F(PictureFileTest, TransparentGifAreasShowTheBackground) {
     // Index 0 is transparent; index 1 opaque red.
     const std::vector<std::uint8_t> indices{0, 1, 1, 0};
-    const LoadedPicture loaded =
-        LoadPicture(write("t.gif", gifBytes(2, 2, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, indices, 0)));
+    const testing::LoadedPicture loaded = testing::loadedPicture(
+        write("t.gif", gifBytes(2, 2, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, indices, 0)));
     ASSERT_FALSE(loaded.image.isNull()) << loaded.error;
 
     PersistentImage picture(4, 4);
-    picture.take(loaded.image);
+    testing::give(picture, loaded.image);
     const gdi::Dc dc = picture.dc();
     EXPECT_EQ(gdi::GetPixel(dc, 0, 0), PersistentImage::kBackground);
     EXPECT_EQ(gdi::GetPixel(dc, 1, 0), 0x0000FF);
@@ -254,7 +256,7 @@ class BitmapWriter : public ::testing::TestWithParam<QSize> {};
 // Rows are padded to four bytes: widths 1 to 5 cover every padding.
 TEST_P(BitmapWriter, WritesA24BitBitmapThatReadsBackExactly) {
     const QImage picture = patternPicture(GetParam().width(), GetParam().height());
-    const std::string bytes = bitmapFileBytes(picture);
+    const std::string bytes = bitmapFileBytes(testing::pixelsOf(picture));
     const std::size_t rowBytes = (static_cast<std::size_t>(picture.width()) * 3 + 3) / 4 * 4;
     ASSERT_EQ(bytes.size(), 54 + rowBytes * static_cast<std::size_t>(picture.height()));
     EXPECT_EQ(bytes.substr(0, 2), "BM");
@@ -272,12 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = patternPicture(7, 5);
-    ASSERT_EQ(SavePicture(picture, path("saved.jpg")), "");
-    EXPECT_EQ(LoadPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32), picture);
+    ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
+    EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
+              picture);
 }
 
 TEST_F(PictureFileTest, NullPictureIsNotSaved) {
-    EXPECT_EQ(SavePicture(QImage(), path("none.bmp")), "There is no picture to save");
+    EXPECT_EQ(SavePicture(PixelBuffer(), path("none.bmp")), "There is no picture to save");
 }
 
 }  // namespace

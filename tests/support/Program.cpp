@@ -55,7 +55,7 @@ std::string firstDifference(const QImage& actual, const QImage& expected) {
 
 std::string Program::file(const QImage& picture, const std::string& name) {
     const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
-    SavePicture(picture, path);
+    SavePicture(pixelsOf(picture), path);
     return path;
 }
 

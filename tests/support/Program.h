@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/Session.h"
+#include "support/QtPixels.h"
 #include "support/RecordingHost.h"
 
 namespace imageproc::testing {
@@ -33,7 +34,8 @@ struct Program {
     QTemporaryDir folder;
 
     ImgMod& img() { return session->imgMod; }
-    const QImage& picture() { return host.picture().image(); }
+    // A copy of Picture1's persistent image as it is now.
+    QImage picture() { return imageOf(host.picture().pixels()); }
 
     // Writes the picture to a BMP file in folder and returns its path.
     std::string file(const QImage& picture, const std::string& name = "picture.bmp");

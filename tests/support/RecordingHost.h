@@ -77,6 +77,11 @@ public:
     void fitWindowToPicture() override;
     void setCaption(std::string_view text) override;
     std::string programFolder() override { return "/program/folder"; }
+    LoadOptions pictureLoadOptions() override { return loadOptions; }
+
+    // What Open Image reads pictures with: the desktop program's options unless a test sets
+    // others.
+    LoadOptions loadOptions;
     CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
 

@@ -19,6 +19,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 #include "windows/Form3.h"
 
@@ -52,6 +53,9 @@ private slots:
     void refusedPictureKeepsTheWindow();
     void failedLoadShowsTheDescription();
     void progressWindowIsCreatedOnFirstUse();
+    void otherFormatsOpenThroughQtsReaders_data();
+    void otherFormatsOpenThroughQtsReaders();
+    void pictureBoxPaintsThePersistentImage();
     void namedFileShowsTheDialogsMessages_data();
     void namedFileShowsTheDialogsMessages();
     void dropOpensTheFirstFile();
@@ -103,7 +107,8 @@ void Form1Test::cleanup() {
 
 QString Form1Test::picture(const char* name, int width, int height) {
     const QString file = dir_.filePath(QString::fromUtf8(name));
-    testing::writeFile(file.toStdString(), bitmapFileBytes(testing::patternPicture(width, height)));
+    testing::writeFile(file.toStdString(),
+                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
     return file;
 }
 
@@ -153,7 +158,7 @@ void Form1Test::startState() {
     QCOMPARE(form.centralWidget()->geometry(), QRect(0, form.menuBar()->height(), 339, 301));
     QCOMPARE(form.size(), QSize(339, 301 + form.menuBar()->height()));
 
-    const QImage& empty = form.Picture1->image().image();
+    const QImage empty = testing::imageOf(form.Picture1->image().pixels());
     QCOMPARE(empty.size(), QSize(333, 294));
     QImage background(333, 294, QImage::Format_RGB32);
     background.fill(0xFFF0F0F0u);
@@ -276,7 +281,10 @@ void Form1Test::failedLoadShowsTheDescription() {
 
     QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
     QCOMPARE(answers_->messageBoxes[0].title, QStringLiteral("Image Processing"));
-    QCOMPARE(answers_->messageBoxes[0].text, QStringLiteral("Unsupported image format"));
+    // The loader's reason: neither it nor Qt's readers, which the program tries next, read it.
+    QCOMPARE(answers_->messageBoxes[0].text,
+             QString::fromStdString(testing::loadedPicture(notes.toStdString()).error));
+    QVERIFY(!answers_->messageBoxes[0].text.isEmpty());
     QCOMPARE(answers_->messageBoxes[0].buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(form.windowTitle(), QStringLiteral("first.bmp    (50, 40)"));
     QCOMPARE(form.Picture1->size(), QSize(54, 44));
@@ -303,6 +311,47 @@ void Form1Test::progressWindowIsCreatedOnFirstUse() {
     form.hideProgress();
 }
 
+void Form1Test::otherFormatsOpenThroughQtsReaders_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("tiff") << QStringLiteral("tif");
+    QTest::newRow("ppm") << QStringLiteral("ppm");
+}
+
+// The core's loader does not read these; the desktop program hands them to Qt's readers, so
+// that they open as they did before it, read in exactly.
+void Form1Test::otherFormatsOpenThroughQtsReaders() {
+    QFETCH(QString, format);
+    const QImage image = testing::patternPicture(45, 31);
+    const QString file = dir_.filePath(QStringLiteral("photo.") + format);
+    QVERIFY(image.save(file, format.toUtf8().constData()));
+    open(file);
+
+    QCOMPARE(form_->windowTitle(), QStringLiteral("photo.%1    (45, 31)").arg(format));
+    const ImgMod& img = session_->imgMod;
+    QCOMPARE(img.ImageWidth, std::int16_t{45});
+    for (int y = 0; y < 31; ++y) {
+        for (int x = 0; x < 45; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const Rgb16 expected{{static_cast<std::int16_t>(qRed(p)),
+                                  static_cast<std::int16_t>(qGreen(p)),
+                                  static_cast<std::int16_t>(qBlue(p))}};
+            QVERIFY2(img.PixelStore[y][x] == expected,
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+// The box paints its persistent image's pixels, wrapped as they are, inside its border.
+void Form1Test::pictureBoxPaintsThePersistentImage() {
+    const QImage image = testing::patternPicture(37, 23);
+    open(picture("p.bmp", 37, 23));
+    PictureBox& box = *form_->Picture1;
+    const QImage shown =
+        box.grab(box.contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(37, 23));
+    QCOMPARE(shown, image.convertToFormat(QImage::Format_RGB32));
+}
+
 // A picture named on the command line meets the same refusals and failures, with the same boxes,
 // as one chosen in the dialog; the window and its caption stay.
 void Form1Test::namedFileShowsTheDialogsMessages_data() {
@@ -312,8 +361,9 @@ void Form1Test::namedFileShowsTheDialogsMessages_data() {
     QTest::newRow("too large") << "wide.bmp"
                                << "Image too large to process. Please try loading a smaller image."
                                << true;
+    // Empty: the picture loader's reason, in its own words.
     QTest::newRow("not a picture") << "notes.txt"
-                                   << "Unsupported image format" << true;
+                                   << "" << true;
     QTest::newRow("missing") << "gone.bmp"
                              << "No such file or directory" << false;
 }
@@ -326,6 +376,11 @@ void Form1Test::namedFileShowsTheDialogsMessages() {
     picture("wide.bmp", 801, 10);
     testing::writeFile(dir_.filePath(QStringLiteral("notes.txt")).toStdString(), "no picture");
     form.openFile(picture("first.bmp", 50, 40));
+    if (message.isEmpty()) {
+        message =
+            QString::fromStdString(testing::loadedPicture(dir_.filePath(name).toStdString()).error);
+        QVERIFY(!message.isEmpty());
+    }
     const QSize fitted = form.size();
     if (dialogToo) open(dir_.filePath(name), 1);
     answers_->pressInMessageBox();
@@ -355,7 +410,7 @@ void Form1Test::dropOpensTheFirstFile() {
     QVERIFY(drop(&data) == (Dropped{true, true, Qt::CopyAction}));
     QTRY_COMPARE(form_->windowTitle(), QStringLiteral("dropped.bmp    (30, 20)"));
     QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{30});
-    QCOMPARE(form_->Picture1->image().image(),
+    QCOMPARE(testing::imageOf(form_->Picture1->image().pixels()),
              testing::patternPicture(30, 20).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(form_->commonDialog().FileName, first.toStdString());
     QCOMPARE(form_->commonDialog().FileTitle(), std::string("dropped.bmp"));

@@ -13,6 +13,7 @@
 #include "platform/PictureFile.h"
 #include "platform/widgets/ProgressBar.h"
 #include "support/PictureFiles.h"
+#include "support/QtPixels.h"
 #include "windows/Form1.h"
 #include "windows/Form3.h"
 
@@ -88,7 +89,8 @@ private:
 
 void LeavingTest::initTestCase() {
     picture_ = dir_.filePath(QStringLiteral("large.bmp"));
-    testing::writeFile(picture_.toStdString(), bitmapFileBytes(testing::patternPicture(800, 800)));
+    testing::writeFile(picture_.toStdString(),
+                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(800, 800))));
 }
 
 void LeavingTest::endsAtOnceWithStatusZero_data() {

@@ -153,7 +153,8 @@ done
 [[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a file that is no picture"
 sleep 0.3
 text=$(message_text "$box")
-[[ "$text" == "Unsupported image format" ]] || fail "message \"$text\""
+# The picture loader's reason, whatever its words, says what the file is not.
+[[ "$text" == *"not a picture"* ]] || fail "message \"$text\""
 keys_to "$box" Return
 wait_window '^Image Processing$' >/dev/null
 leave

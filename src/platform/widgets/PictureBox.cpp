@@ -16,20 +16,25 @@ PictureBox::PictureBox(int innerWidth, int innerHeight, QWidget* parent)
     fitToImage();
 }
 
-void PictureBox::take(const QImage& picture) {
+void PictureBox::take(PixelBuffer& picture) {
     image_.take(picture);
     fitToImage();
     update();
 }
 
 void PictureBox::fitToImage() {
-    resize(image_.image().width() + 2 * kBorder, image_.image().height() + 2 * kBorder);
+    resize(image_.pixels().width() + 2 * kBorder, image_.pixels().height() + 2 * kBorder);
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    const PixelBuffer& pixels = image_.pixels();
+    if (pixels.empty()) return;
+    // Wraps the persistent image's pixels without a copy; the QImage lives for this paint only.
+    const QImage shown(reinterpret_cast<const uchar*>(pixels.bits()), pixels.width(),
+                       pixels.height(), pixels.strideBytes(), QImage::Format_RGB32);
     QPainter painter(this);
-    painter.drawImage(contentsRect().topLeft(), image_.image());
+    painter.drawImage(contentsRect().topLeft(), shown);
 }
 
 }  // namespace imageproc

@@ -16,8 +16,9 @@ public:
 
     PersistentImage& image() { return image_; }
 
-    // Takes a picture, sizes itself to it and paints it.
-    void take(const QImage& picture);
+    // Takes the picture's pixels by exchange (see PersistentImage::take), sizes itself to it
+    // and paints it.
+    void take(PixelBuffer& picture);
 
     // Sizes the box to its persistent image, border included.
     void fitToImage();

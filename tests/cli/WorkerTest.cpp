@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "platform/PictureFile.h"
+#include "platform/PixelBuffer.h"
+#include "support/PictureFiles.h"
+#include "support/QtPixels.h"
+#include "support/TempFolder.h"
+
+namespace imageproc::cli {
+namespace {
+
+using testing::TempFolder;
+
+class WorkerTest : public ::testing::Test {
+protected:
+    std::string picture(const std::string& name, int width, int height) {
+        const std::string path = folder.file(name);
+        testing::writeFile(
+            path, bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
+        return path;
+    }
+
+    // 28 fields: 3 x 3, divisor 1, bias 0, an edge kernel.
+    std::string edgeFilter() {
+        std::string bytes = "\"3\"\r\n\"1\"\r\n\"0\"\r\n";
+        for (int box = 0; box < 25; ++box)
+            bytes += std::string("\"") + (box == 12 ? "8" : (box == 7 ? "-8" : "0")) + "\"\r\n";
+        const std::string path = folder.file("edge.FLR");
+        testing::writeFile(path, bytes);
+        return path;
+    }
+
+    TempFolder folder;
+};
+
+struct StepsCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+void PrintTo(const StepsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FreshStart : public WorkerTest, public ::testing::WithParamInterface<StepsCase> {};
+
+// A small picture after a large one, and after a failed input, in one worker: every pixel the
+// small one's commands can read (the store, Picture1, the work surface, the random sequence,
+// the custom filter dialog) is as at a program start, so its output is byte for byte that of a
+// worker that never saw the others.
+TEST_P(FreshStart, EveryInputGivesTheBytesOfAFreshProgram) {
+    std::vector<Step> steps = GetParam().steps;
+    for (Step& step : steps) {
+        if (step.name == "custom") step.argument = edgeFilter();
+    }
+    const std::string large = picture("large.bmp", 90, 70);
+    const std::string small = picture("small.bmp", 23, 17);
+    const std::string notAPicture = folder.file("notes.txt");
+    testing::writeFile(notAPicture, "no picture here");
+
+    std::ostringstream messages;
+    ASSERT_EQ(runSession(small, folder.file("alone.bmp"), steps, messages), 0) << messages.str();
+
+    Worker worker;
+    EXPECT_EQ(runSession(worker, large, folder.file("large-out.bmp"), steps, messages), 0);
+    EXPECT_EQ(runSession(worker, notAPicture, folder.file("none.bmp"), steps, messages), 1);
+    EXPECT_EQ(runSession(worker, small, folder.file("after.bmp"), steps, messages), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
+
+    const std::string alone = TempFolder::read(folder.file("alone.bmp"));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(TempFolder::read(folder.file("after.bmp")) == alone)
+        << "the small picture's output depends on the inputs before it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FreshStart,
+    ::testing::Values(StepsCase{"read_in_only", {}}, StepsCase{"smooth", {{"smooth", ""}}},
+                      StepsCase{"emboss", {{"emboss", ""}}},
+                      StepsCase{"diffuse", {{"diffuse", ""}}},
+                      StepsCase{"pixelize", {{"pixelize", ""}}},
+                      StepsCase{"custom", {{"custom", ""}}},
+                      StepsCase{"diffuse_pixelize_sharpen",
+                                {{"diffuse", ""}, {"pixelize", ""}, {"sharpen", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once a worker has seen its largest picture, later inputs take no fresh pixel memory.
+TEST_F(WorkerTest, InputsReuseTheWorkersPixelMemory) {
+    const std::vector<Step> steps{{"smooth", ""}, {"pixelize", ""}, {"diffuse", ""}};
+    const std::string large = picture("large.bmp", 400, 300);
+    const std::vector<std::string> later{picture("a.bmp", 120, 80), large, picture("b.bmp", 7, 300),
+                                         picture("c.bmp", 400, 3)};
+    std::ostringstream messages;
+    Worker worker;
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+        ASSERT_EQ(runSession(worker, large, folder.file("out.bmp"), steps, messages), 0);
+
+    const std::uint64_t before = PixelBuffer::allocationCount();
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& input : later)
+            ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages), 0);
+    }
+    EXPECT_EQ(PixelBuffer::allocationCount(), before) << "pixel memory taken afresh per input";
+}
+
+}  // namespace
+}  // namespace imageproc::cli
