@@ -1,6 +1,9 @@
 #include "cli/Arguments.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
 #include <set>
 
 #include "commands/Commands.h"
@@ -8,33 +11,60 @@
 namespace imageproc::cli {
 
 const char* const kUsage =
-    "Usage: imageproc-cli --input IN --output OUT [COMMAND ...]\n"
-    "       imageproc-cli --input IN [--input IN ...] --output-dir DIR [COMMAND ...]\n"
+    "Usage: imageproc-cli [OPTION ...] IN -o OUT [COMMAND ...]\n"
+    "       imageproc-cli [OPTION ...] [IN ...] --output-dir DIR [COMMAND ...]\n"
     "       imageproc-cli --save-filter FILE\n"
     "\n"
     "Opens each picture IN as the desktop program's Open Image does, applies each COMMAND in\n"
-    "order as if chosen from its Process Image menu, and saves the result as a 24-bit BMP\n"
-    "(OUT, or DIR/NAME.bmp for an input named NAME.ext). Every input starts a fresh session.\n"
+    "order as if chosen from its Process Image menu, and saves the result: OUT, or DIR/NAME.bmp\n"
+    "for an input named NAME.ext. Every input starts a fresh session, so the result of one\n"
+    "never depends on another, nor on the number of jobs.\n"
     "\n"
     "Commands: smooth sharpen emboss diffuse pixelize solarize custom=FILE.FLR\n"
     "  custom=FILE.FLR   Custom Filter with FILE.FLR loaded into its dialog, then Process Now;\n"
     "                    the dialog keeps its texts for the session, so a file that ends\n"
     "                    early leaves the later boxes as the command before left them\n"
     "\n"
-    "Options:\n"
-    "  --input IN        a picture to process (GIF, BMP, JPEG, ...; at most 800 x 800)\n"
-    "  --output OUT      where to save the result, with a single input\n"
-    "  --output-dir DIR  where to save the results, one BMP per input (made if missing)\n"
-    "  --save-filter FILE  write the custom filter dialog's first state (the 3 x 3 mean)\n"
-    "                      as a filter file to start from\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n"
+    "Inputs (GIF, BMP, JPEG, ...; at most 800 x 800):\n"
+    "  IN, --input IN      a picture to process; '-' reads it from standard input. Inputs come\n"
+    "                      before the commands; use --input or ./NAME for a file named like a\n"
+    "                      command\n"
+    "  --inputs-from FILE  also process the pictures named in FILE, one a line, read as they\n"
+    "                      are needed ('-': standard input)\n"
+    "  --null              the names in that list end with a NUL byte (find -print0)\n"
     "\n"
-    "Completion messages go to standard error, one line per command; with several inputs\n"
-    "each line starts with its input. A picture that cannot be loaded or is too large is\n"
-    "reported there too, and nothing is written for it; the other inputs still go on.\n"
+    "Outputs:\n"
+    "  -o, --output OUT    where to save the result, with a single input; '-' writes it to\n"
+    "                      standard output (never to a terminal). Its extension gives the\n"
+    "                      format: .bmp (also without one), .png or .jpg/.jpeg\n"
+    "  --output-dir DIR    where to save the results, one per input (made if missing)\n"
+    "  --format FORMAT     bmp (the default), png (lossless) or jpeg, for --output-dir and -o -\n"
+    "  --quality Q         JPEG quality from 1 to 100 (default 90)\n"
+    "  --skip-existing     leave every output that already exists as it is, counted as done,\n"
+    "                      so that an interrupted batch goes on where it stopped\n"
+    "\n"
+    "Running:\n"
+    "  -j, --jobs N        run N sessions at once, on N threads (default: one for every\n"
+    "                      processor this process may use); the outputs are the same bytes\n"
+    "  --shard K/N         process only the inputs whose position in the list, counted from 0,\n"
+    "                      is K modulo N, to split one batch between N processes or machines\n"
+    "  -q, --quiet         print errors only\n"
+    "\n"
+    "  --save-filter FILE  write the custom filter dialog's first state (the 3 x 3 mean) as a\n"
+    "                      filter file to start from\n"
+    "  -h, --help          show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Completion messages go to standard error, one line per command, in the order of the\n"
+    "inputs; with several inputs each line starts with its input. Each error line reads\n"
+    "'imageproc-cli: IN: reason'; nothing is written for that picture and the others go on.\n"
+    "On a terminal a batch shows a progress line; every batch of two or more pictures ends\n"
+    "with a summary line. Ctrl-C stops after the pictures being saved: every output is whole.\n"
     "Exit status: 0 on success, 1 when a picture cannot be loaded, is too large or cannot\n"
-    "be saved, or a filter file cannot be read or used, 2 for a usage error.\n";
+    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 when\n"
+    "interrupted.\n";
+
+const char* const kTryHelp = "Try 'imageproc-cli --help' for more information.";
 
 namespace {
 
@@ -45,84 +75,201 @@ bool isCommand(std::string_view name) {
     return false;
 }
 
+// A word that reads as a mistyped command rather than a file: no folder, no extension, and no
+// such file.
+bool looksLikeACommand(const std::string& word) {
+    if (word == kStandardStream) return false;
+    if (word.find('/') != std::string::npos || word.find('.') != std::string::npos) return false;
+    struct stat info {};
+    return ::stat(word.c_str(), &info) != 0;
+}
+
+bool toInt(std::string_view text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && rest == end;
+}
+
+// CLI11 names an option that lacks its value in "NAME: 1 required TEXT missing".
+std::string reworded(const CLI::ParseError& error) {
+    const std::string text = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        if (const auto colon = text.find(':'); colon != std::string::npos)
+            return text.substr(0, colon) + " needs a value";
+    }
+    return text;
+}
+
+struct Words {
+    std::vector<std::string> inputOptions;  // each --input
+    std::vector<std::string> positionals;
+    std::string format, quality, jobs, shard;
+};
+
+// Inputs from --input and positional words in the order given; commands after them.
+std::string sortWords(const CLI::App& app, const CLI::Option* input, const Words& words,
+                      Arguments& result) {
+    std::size_t nextInput = 0;
+    std::size_t nextWord = 0;
+    for (const CLI::Option* option : app.parse_order()) {
+        if (option == input) {
+            result.inputs.push_back(words.inputOptions.at(nextInput++));
+            continue;
+        }
+        if (option->get_name() != "WORDS") continue;
+        const std::string& word = words.positionals.at(nextWord++);
+        if (word.starts_with(std::string(kCustomStep) + "=")) {
+            const std::string file = word.substr(kCustomStep.size() + 1);
+            if (file.empty()) return std::string(kCustomStep) + "= needs a filter file";
+            result.steps.push_back({std::string(kCustomStep), file});
+        } else if (isCommand(word)) {
+            result.steps.push_back({word, {}});
+        } else if (!result.steps.empty() || looksLikeACommand(word)) {
+            return "unknown command " + word;
+        } else {
+            result.inputs.push_back(word);
+        }
+    }
+    for (const std::string& path : result.inputs) {
+        if (path.empty()) return "--input needs a value";
+    }
+    return {};
+}
+
+std::string readNumbers(const Words& words, Arguments& result) {
+    if (!words.format.empty()) {
+        const auto format = formatNamed(words.format);
+        if (!format) return "--format takes bmp, png or jpeg, not " + words.format;
+        result.format = *format;
+    }
+    if (!words.quality.empty() &&
+        (!toInt(words.quality, result.quality) || result.quality < 1 || result.quality > 100))
+        return "--quality takes a whole number from 1 to 100, not " + words.quality;
+    if (!words.jobs.empty() && (!toInt(words.jobs, result.jobs) || result.jobs < 1))
+        return "--jobs takes a whole number of 1 or more, not " + words.jobs;
+    if (!words.shard.empty()) {
+        const auto slash = words.shard.find('/');
+        const bool read =
+            slash != std::string::npos &&
+            toInt(std::string_view(words.shard).substr(0, slash), result.shardIndex) &&
+            toInt(std::string_view(words.shard).substr(slash + 1), result.shardCount);
+        if (!read || result.shardCount < 1 || result.shardIndex < 0 ||
+            result.shardIndex >= result.shardCount)
+            return "--shard takes K/N with 0 <= K < N, not " + words.shard;
+    }
+    return {};
+}
+
+// What the options say together, once each is read.
+std::string checkTogether(const Arguments& result, bool formatGiven) {
+    if (!result.saveFilter.empty()) {
+        const bool alone = result.inputs.empty() && result.inputsFrom.empty() &&
+                           result.output.empty() && result.outputDir.empty() &&
+                           result.steps.empty();
+        return alone ? std::string() : "--save-filter takes no other options or commands";
+    }
+    if (result.inputs.empty() && result.inputsFrom.empty()) return "--input is missing";
+    if (!result.output.empty() && !result.outputDir.empty())
+        return "give either --output or --output-dir, not both";
+    if (result.output.empty() && result.outputDir.empty()) return "--output is missing";
+    if (!result.output.empty() && (result.inputs.size() > 1 || !result.inputsFrom.empty()))
+        return "several inputs need --output-dir";
+    std::size_t standardInputs = result.inputsFrom == kStandardStream ? 1 : 0;
+    for (const std::string& input : result.inputs)
+        standardInputs += input == kStandardStream;
+    if (standardInputs > 1) return "standard input can be read only once";
+    if (standardInputs == 1 && result.inputsFrom != kStandardStream && result.output.empty())
+        return "a picture from standard input needs --output";
+    if (!result.output.empty() && result.output != kStandardStream) {
+        const auto named = formatOfName(result.output);
+        if (!named)
+            return "cannot write " + result.output +
+                   ": its extension is none of .bmp, .png, "
+                   ".jpg and .jpeg";
+        if (formatGiven && *named != result.format)
+            return "--format does not match the extension of " + result.output;
+    }
+    if (result.skipExisting && result.output == kStandardStream)
+        return "--skip-existing needs an output file";
+    if (!result.outputDir.empty() && result.inputsFrom.empty()) {
+        std::set<std::string> seen;
+        for (const std::string& path : outputPaths(result)) {
+            if (!seen.insert(path).second) return "two inputs would both be saved as " + path;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 Arguments parseArguments(const std::vector<std::string_view>& args) {
     Arguments result;
+    Words words;
+    CLI::App app("imageproc-cli", "imageproc-cli");
+    app.set_help_flag();  // our own text, below
+    app.allow_extras();   // to word the complaint about an unknown option ourselves
+    app.add_flag("-h,--help", result.help);
+    app.add_flag("--version", result.version);
+    CLI::Option* input = app.add_option("--input", words.inputOptions);
+    app.add_option("--inputs-from", result.inputsFrom);
+    app.add_flag("--null", result.nullSeparated);
+    app.add_option("-o,--output", result.output);
+    app.add_option("--output-dir", result.outputDir);
+    app.add_option("--format", words.format);
+    app.add_option("--quality", words.quality);
+    app.add_option("-j,--jobs", words.jobs);
+    app.add_option("--shard", words.shard);
+    app.add_flag("--skip-existing", result.skipExisting);
+    app.add_flag("-q,--quiet", result.quiet);
+    app.add_option("--save-filter", result.saveFilter);
+    app.add_option("WORDS", words.positionals);
+
+    // CLI11 would take the next word as the value of "--input=".
+    for (const std::string_view arg : args) {
+        if (arg.starts_with("--") && arg.ends_with("=")) {
+            result.error = std::string(arg.substr(0, arg.size() - 1)) + " needs a value";
+            return result;
+        }
+    }
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 eats from the back
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        result.error = reworded(error);
+        return result;
+    }
+    if (result.help || result.version) return result;
+    for (const std::string& extra : app.remaining()) {
+        if (extra.starts_with("-") && extra != "--") {  // CLI11 keeps the "--" it honoured
+            result.error = "unknown option " + extra.substr(0, extra.find('='));
+            return result;
+        }
+    }
     const auto fail = [&result](std::string message) {
         result.error = std::move(message);
         return result;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view value;
-        bool hasValue = false;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                hasValue = true;
-            }
-        }
-        const auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= args.size()) return false;
-            value = args[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            result.help = true;
-        } else if (arg == "--version") {
-            result.version = true;
-        } else if (arg == "--input" || arg == "--output" || arg == "--output-dir" ||
-                   arg == "--save-filter") {
-            if (!takeValue() || value.empty()) return fail(std::string(arg) + " needs a value");
-            if (arg == "--input") result.inputs.emplace_back(value);
-            if (arg == "--output") result.output = value;
-            if (arg == "--output-dir") result.outputDir = value;
-            if (arg == "--save-filter") result.saveFilter = value;
-        } else if (arg.starts_with("-")) {
-            return fail("unknown option " + std::string(arg));
-        } else if (arg.starts_with(std::string(kCustomStep) + "=")) {
-            const std::string_view file = arg.substr(kCustomStep.size() + 1);
-            if (file.empty()) return fail(std::string(kCustomStep) + "= needs a filter file");
-            result.steps.push_back({std::string(kCustomStep), std::string(file)});
-        } else if (isCommand(arg)) {
-            result.steps.push_back({std::string(arg), {}});
-        } else {
-            return fail("unknown command " + std::string(arg));
-        }
+    for (const auto* option : {"--inputs-from", "--output", "--output-dir", "--save-filter"}) {
+        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty())
+            return fail(std::string(option) + " needs a value");
     }
-    if (result.help || result.version) return result;
-    if (!result.saveFilter.empty()) {
-        const bool alone = result.inputs.empty() && result.output.empty() &&
-                           result.outputDir.empty() && result.steps.empty();
-        return alone ? result : fail("--save-filter takes no other options or commands");
+    if (std::string error = sortWords(app, input, words, result); !error.empty())
+        return fail(std::move(error));
+    if (std::string error = readNumbers(words, result); !error.empty())
+        return fail(std::move(error));
+    if (!result.output.empty() && result.output != kStandardStream && words.format.empty()) {
+        if (const auto named = formatOfName(result.output)) result.format = *named;
     }
-    if (result.inputs.empty()) return fail("--input is missing");
-    if (!result.output.empty() && !result.outputDir.empty()) {
-        return fail("give either --output or --output-dir, not both");
-    }
-    if (result.output.empty() && result.outputDir.empty()) return fail("--output is missing");
-    if (!result.output.empty() && result.inputs.size() > 1) {
-        return fail("several inputs need --output-dir");
-    }
-    if (!result.outputDir.empty()) {
-        std::set<std::string> seen;
-        for (const std::string& path : outputPaths(result)) {
-            if (!seen.insert(path).second) return fail("two inputs would both be saved as " + path);
-        }
-    }
+    if (std::string error = checkTogether(result, !words.format.empty()); !error.empty())
+        return fail(std::move(error));
     return result;
 }
 
 std::vector<std::string> outputPaths(const Arguments& arguments) {
     if (!arguments.output.empty()) return {arguments.output};
     std::vector<std::string> paths;
-    for (const std::string& input : arguments.inputs) {
-        const std::filesystem::path name = std::filesystem::path(input).stem();
-        paths.push_back((std::filesystem::path(arguments.outputDir) / name).string() + ".bmp");
-    }
+    for (const std::string& input : arguments.inputs)
+        paths.push_back(outputPathIn(arguments.outputDir, input, arguments.format));
     return paths;
 }
 

@@ -4,10 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Output.h"
+
 namespace imageproc::cli {
 
 // The step of a "custom=FILE" argument: Custom Filter with the filter file FILE.
 inline constexpr std::string_view kCustomStep = "custom";
+
+// The name that stands for standard input as an input or a list, and standard output as the
+// output.
+inline constexpr std::string_view kStandardStream = "-";
 
 // One command of a session, as the menu would run it: "smooth", or "custom" with its file.
 struct Step {
@@ -16,9 +22,18 @@ struct Step {
 };
 
 struct Arguments {
-    std::vector<std::string> inputs;
-    std::string output;     // with one input
-    std::string outputDir;  // with any number of inputs: DIR/<input name>.bmp
+    std::vector<std::string> inputs;  // from the command line, in the order given
+    std::string inputsFrom;           // --inputs-from: a list of inputs, one a line
+    bool nullSeparated = false;       // --null: the list's names end in NUL, not a line break
+    std::string output;               // with one input; "-" is standard output
+    std::string outputDir;            // with any number of inputs: DIR/<input name>.<format>
+    OutputFormat format = OutputFormat::Bmp;  // of every output
+    int quality = 90;                         // for JPEG outputs
+    int jobs = 0;                             // sessions at once; 0: one per usable processor
+    int shardIndex = 0;                       // --shard K/N: only positions K modulo N
+    int shardCount = 1;
+    bool skipExisting = false;
+    bool quiet = false;
     std::vector<Step> steps;
     std::string saveFilter;  // --save-filter: write the custom filter dialog's first state there
     bool help = false;
@@ -26,11 +41,16 @@ struct Arguments {
     std::string error;  // a usage error, or empty
 };
 
+// Reads the words after the program's name. A usage error leaves its one-line reason in error.
 Arguments parseArguments(const std::vector<std::string_view>& args);
 
-// Where each input's picture goes: --output, or the input's name in --output-dir with ".bmp".
+// Where each command-line input's picture goes: --output, or the input's name in --output-dir
+// with the format's extension.
 std::vector<std::string> outputPaths(const Arguments& arguments);
 
 extern const char* const kUsage;
+
+// The line after a usage error.
+extern const char* const kTryHelp;
 
 }  // namespace imageproc::cli

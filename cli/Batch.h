@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Output.h"
 
 namespace imageproc {
 class CliHost;
@@ -37,23 +38,39 @@ private:
     std::unique_ptr<CliHost> host_;
 };
 
-// One headless session, as a user would run it from program start: Open Image of input, each
-// step in order, Save Image to output. Every message goes to `messages` as one line, after
-// `prefix`. Returns the exit status: 0, or 1 when the picture cannot be loaded, is refused as
-// too large, cannot get its memory ("not enough memory") or cannot be saved, or a custom step's
-// filter file cannot be read or its numbers are refused (nothing is written then).
+// How one session names its input and saves its picture.
+struct SessionOptions {
+    std::string name;            // how the lines name the input; empty: its path
+    bool nameEveryLine = false;  // completion lines too start with the name (several inputs)
+    OutputFormat format = OutputFormat::Bmp;
+    int quality = 90;    // JPEG
+    bool quiet = false;  // errors only
+};
+
+// One headless session, as a user would run it from program start, in the worker's memory: Open
+// Image of input, each step in order, Save Image to output (BMP through Save Image itself, PNG
+// and JPEG through their encoders; "-" is standard output). Every line goes to `messages`; an
+// error line reads "imageproc-cli: NAME: reason". Returns the exit status: 0, or 1 when the
+// picture cannot be loaded, is refused as too large, cannot get its memory ("not enough
+// memory") or cannot be saved, or a custom step's filter file cannot be read or its numbers are
+// refused (nothing is written then).
 int runSession(Worker& worker, const std::string& input, const std::string& output,
                const std::vector<Step>& steps, std::ostream& messages,
-               std::string_view prefix = {});
+               const SessionOptions& options = {});
 
 // The same in a worker of its own.
 int runSession(const std::string& input, const std::string& output, const std::vector<Step>& steps,
-               std::ostream& messages, std::string_view prefix = {});
+               std::ostream& messages, const SessionOptions& options = {});
 
-// A session for every input of the arguments, each from a fresh program start. With several
-// inputs each message line starts with its input's path, and the output folder is made when it
-// does not exist. Returns 0 when every session succeeded, else 1.
-int runBatch(const Arguments& arguments, std::ostream& messages);
+struct BatchSettings {
+    bool terminal = false;  // standard error is a terminal: show the progress line
+};
+
+// A session for every input of the arguments, each from a fresh program start, on --jobs
+// threads with a worker each; the lines come out in input order. The output folder is made when it
+// does not exist. Returns 0 when every session succeeded, 1 when any failed, 130 when interrupted.
+int runBatch(const Arguments& arguments, std::ostream& messages,
+             const BatchSettings& settings = {});
 
 // Writes the custom filter dialog's first state as a filter file at path. Returns the exit
 // status: 0, or 1 with the reason on messages.

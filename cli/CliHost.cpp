@@ -11,6 +11,7 @@ namespace imageproc {
 CliHost::CliHost(std::ostream& messages, std::string_view prefix)
     : messages_(&messages),
       prefix_(prefix),
+      dialogPrefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
 
@@ -19,6 +20,8 @@ CliHost::~CliHost() = default;
 void CliHost::restart(std::ostream& messages, std::string_view prefix) {
     messages_ = &messages;
     prefix_ = prefix;
+    dialogPrefix_ = prefix;
+    quiet_ = false;
     picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
     dialog_ = CommonDialog(*this);
     answers_.clear();
@@ -43,6 +46,7 @@ double CliHost::timer() {
 
 void CliHost::message(std::string_view text) {
     lastMessage_ = text;
+    if (quiet_) return;
     *messages_ << prefix_ << text << '\n' << std::flush;
 }
 
@@ -80,7 +84,7 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
 
 void CliHost::printDialogMessages(std::string_view prefix) {
     for (const std::string& text : dialogMessages_)
-        *messages_ << prefix_ << prefix << text << '\n' << std::flush;
+        *messages_ << dialogPrefix_ << prefix << text << '\n' << std::flush;
     dialogMessages_.clear();
 }
 

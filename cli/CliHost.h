@@ -42,6 +42,13 @@ public:
 
     const std::string& lastMessage() const { return lastMessage_; }
 
+    // What the following lines start with: the messages of the commands, and those of the
+    // custom filter dialog (which are always shown).
+    void setMessagePrefix(std::string prefix) { prefix_ = std::move(prefix); }
+    void setDialogPrefix(std::string prefix) { dialogPrefix_ = std::move(prefix); }
+    // Quiet: the commands' messages are kept from the stream (lastMessage still has them).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override {}
     void showProgress(std::string_view) override {}
@@ -72,6 +79,8 @@ private:
 
     std::ostream* messages_;
     std::string prefix_;
+    std::string dialogPrefix_;
+    bool quiet_ = false;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;

@@ -14,9 +14,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -84,6 +86,12 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+std::string readFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
 bool isCompletionMessage(const std::string& line) {
     static const QRegularExpression pattern(
         QStringLiteral("^Processing completed in \\d*\\.\\d{3}$"));
@@ -105,13 +113,19 @@ protected:
     QTemporaryDir folder;
 };
 
-// --help and --version answer on standard output with status 0.
+// --help and --version answer on standard output with status 0; the help names every option.
 TEST_F(Cli, HelpAndVersion) {
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(
-        help.out.starts_with("Usage: imageproc-cli --input IN --output OUT [COMMAND ...]\n"));
+        help.out.starts_with("Usage: imageproc-cli [OPTION ...] IN -o OUT [COMMAND ...]\n"));
     EXPECT_EQ(help.err, "");
+    for (const char* option :
+         {"--input IN", "--inputs-from FILE", "--null", "-o, --output OUT", "--output-dir DIR",
+          "--format FORMAT", "--quality Q", "--skip-existing", "-j, --jobs N", "--shard K/N",
+          "-q, --quiet", "--save-filter FILE", "-h, --help", "--version", "custom=FILE.FLR"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(runCli({"-h"}).out, help.out);
 
     const Result version = runCli({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -132,38 +146,81 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
 
 class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
 
-// A usage error: status 2, what is wrong and the usage text on standard error, nothing written.
-TEST_P(CliUsage, StatusTwoWithTheUsageText) {
+// A usage error, found before any picture is read (the inputs named here do not exist): status
+// 2, one line saying what is wrong and one pointing to --help, nothing written.
+TEST_P(CliUsage, StatusTwoWithOneLineAndAPointerToHelp) {
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string& argument : arguments) {
         if (argument == "OUT") argument = path("out.bmp");
+        if (argument == "DIR") argument = path("out");
     }
     const Result result = runCli(toArguments(arguments));
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(GetParam().complaint), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Usage: imageproc-cli"), std::string::npos);
+    const std::vector<std::string> complaint = lines(result.err);
+    ASSERT_EQ(complaint.size(), 2u) << result.err;
+    EXPECT_TRUE(complaint[0].starts_with("imageproc-cli: ")) << complaint[0];
+    EXPECT_NE(complaint[0].find(GetParam().complaint), std::string::npos) << result.err;
+    EXPECT_EQ(complaint[1], "Try 'imageproc-cli --help' for more information.");
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out.bmp"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsage,
-    ::testing::Values(UsageCase{"nothing", {}, "--input is missing"},
-                      UsageCase{"no output", {"--input", "in.bmp"}, "--output is missing"},
-                      UsageCase{"unknown command",
-                                {"--input", "in.bmp", "--output", "OUT", "blur"},
-                                "unknown command blur"},
-                      UsageCase{"unknown option",
-                                {"--input", "in.bmp", "--output", "OUT", "--fast"},
-                                "unknown option --fast"},
-                      UsageCase{
-                          "value missing", {"--output", "OUT", "--input"}, "--input needs a value"},
-                      UsageCase{"two inputs, one output",
-                                {"--input", "a.bmp", "--input", "b.bmp", "--output", "OUT"},
-                                "several inputs need --output-dir"},
-                      UsageCase{"both outputs",
-                                {"--input", "a.bmp", "--output", "OUT", "--output-dir", "d"},
-                                "not both"}),
+    ::testing::Values(
+        UsageCase{"nothing", {}, "--input is missing"},
+        UsageCase{"no output", {"--input", "in.bmp"}, "--output is missing"},
+        UsageCase{"unknown command",
+                  {"--input", "in.bmp", "--output", "OUT", "blur"},
+                  "unknown command blur"},
+        UsageCase{"word after a command",
+                  {"in.bmp", "-o", "OUT", "smooth", "x.bmp"},
+                  "unknown command x.bmp"},
+        UsageCase{"unknown option",
+                  {"--input", "in.bmp", "--output", "OUT", "--fast"},
+                  "unknown option --fast"},
+        UsageCase{"value missing", {"--output", "OUT", "--input"}, "--input needs a value"},
+        UsageCase{"empty value", {"--input=", "--output", "OUT"}, "--input needs a value"},
+        UsageCase{"two inputs, one output",
+                  {"--input", "a.bmp", "b.bmp", "--output", "OUT"},
+                  "several inputs need --output-dir"},
+        UsageCase{"a list, one output",
+                  {"--inputs-from", "list", "-o", "OUT"},
+                  "several inputs need --output-dir"},
+        UsageCase{"both outputs",
+                  {"--input", "a.bmp", "--output", "OUT", "--output-dir", "d"},
+                  "not both"},
+        UsageCase{"extension not written", {"a.bmp", "-o", "out.gif"}, "cannot write out.gif"},
+        UsageCase{"extension not written, upper case",
+                  {"a.bmp", "-o", "OUT.TIFF"},
+                  "cannot write OUT.TIFF"},
+        UsageCase{"format against the extension",
+                  {"a.bmp", "-o", "OUT", "--format", "png"},
+                  "--format does not match"},
+        UsageCase{"unknown format",
+                  {"a.bmp", "--output-dir", "DIR", "--format", "gif"},
+                  "--format takes bmp, png or jpeg, not gif"},
+        UsageCase{"quality 0", {"a.bmp", "-o", "x.jpg", "--quality", "0"}, "--quality takes"},
+        UsageCase{"quality not a number",
+                  {"a.bmp", "-o", "x.jpg", "--quality", "high"},
+                  "--quality takes"},
+        UsageCase{"no jobs", {"a.bmp", "-o", "OUT", "-j", "0"}, "--jobs takes"},
+        UsageCase{"shard past the count",
+                  {"a.bmp", "--output-dir", "DIR", "--shard", "3/3"},
+                  "--shard takes K/N"},
+        UsageCase{"shard without a count",
+                  {"a.bmp", "--output-dir", "DIR", "--shard", "1"},
+                  "--shard takes K/N"},
+        UsageCase{"standard input twice",
+                  {"-", "--inputs-from", "-", "--output-dir", "DIR"},
+                  "standard input can be read only once"},
+        UsageCase{"standard input into a folder",
+                  {"-", "a.bmp", "--output-dir", "DIR"},
+                  "a picture from standard input needs --output"},
+        UsageCase{"same output twice",
+                  {"a/x.bmp", "b/x.jpg", "--output-dir", "DIR"},
+                  "two inputs would both be saved as"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) {
@@ -204,7 +261,7 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
             runCli({QString::fromStdString("--input"), QString::fromStdString(c.input), "--output",
                     QString::fromStdString(out), "smooth"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_EQ(result.err, "imageproc-cli: " + c.input + ": " + c.message + "\n");
         EXPECT_EQ(result.out, "");
         QFile after(QString::fromStdString(out));
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -261,8 +318,90 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Several inputs into a folder that does not exist yet: each one a fresh session, saved as
-// NAME.bmp; one that cannot be opened is reported with its name and skipped, and the status is 1.
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> output;  // the options that name the output; DIR is the folder
+    const char* file;                 // what is written, in the test's folder
+    const char* magic;                // the first bytes of that file
+    double tolerance;  // the most a channel may differ from the session's picture, on average
+};
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliFormat : public Cli, public ::testing::WithParamInterface<FormatCase> {};
+
+// The output's format follows its name or --format: the bytes start as that format's files do,
+// and the pixels are the session's (exactly, but for JPEG's loss).
+TEST_P(CliFormat, WritesTheFormatItsNameAsksFor) {
+    const FormatCase& c = GetParam();
+    // Smooth colours, which JPEG keeps well, with a sharp line across them.
+    QImage smooth(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < smooth.height(); ++y) {
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y, x == y ? qRgb(255, 255, 255) : qRgb(x * 4, y * 5, (x + y) * 2));
+    }
+    const std::string input = picture(smooth, "in.png");
+    std::vector<std::string> arguments{input};
+    for (const std::string& word : c.output)
+        arguments.push_back(word == "DIR"             ? path("out")
+                            : word.starts_with("out") ? path(word)
+                                                      : word);
+    arguments.push_back("sharpen");
+    const Result result = runCli(toArguments(arguments));
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::string bytes = readFile(path(c.file));
+    EXPECT_TRUE(bytes.starts_with(c.magic));
+    QImage written;
+    ASSERT_TRUE(written.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                     static_cast<int>(bytes.size())));
+    written = written.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = desktopSession(input, {"sharpen"});
+    ASSERT_EQ(written.size(), expected.size());
+    // The mean difference of a channel: JPEG's loss is large on single pixels of this picture.
+    long long sum = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = written.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    const double mean = static_cast<double>(sum) / (3.0 * expected.width() * expected.height());
+    EXPECT_LE(mean, c.tolerance) << mean;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CliFormat,
+    ::testing::Values(
+        FormatCase{"bmp_by_default", {"-o", "out"}, "out", "BM", 0},
+        FormatCase{"png", {"-o", "out.png"}, "out.png", "\x89PNG\r\n\x1a\n", 0},
+        FormatCase{"png_upper_case", {"--output", "out.PNG"}, "out.PNG", "\x89PNG", 0},
+        FormatCase{"jpeg", {"-o", "out.jpg"}, "out.jpg", "\xff\xd8\xff", 3},
+        FormatCase{
+            "jpeg_best", {"-o", "out.jpeg", "--quality", "100"}, "out.jpeg", "\xff\xd8\xff", 1.5},
+        FormatCase{"png_in_a_folder",
+                   {"--output-dir", "DIR", "--format", "png"},
+                   "out/in.png",
+                   "\x89PNG",
+                   0},
+        FormatCase{"jpeg_in_a_folder",
+                   {"--output-dir", "DIR", "--format", "jpeg"},
+                   "out/in.jpg",
+                   "\xff\xd8\xff",
+                   3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A lower quality gives a smaller file.
+TEST_F(Cli, JpegQualityTradesSizeForFidelity) {
+    const std::string input = picture(patternPicture(64, 48), "in.png");
+    ASSERT_EQ(runCli(toArguments({input, "-o", path("low.jpg"), "--quality", "20"})).status, 0);
+    ASSERT_EQ(runCli(toArguments({input, "-o", path("high.jpg"), "--quality", "95"})).status, 0);
+    EXPECT_LT(readFile(path("low.jpg")).size(), readFile(path("high.jpg")).size());
+}
+
 // Under a tight address-space limit every input either goes through or is refused with "not
 // enough memory"; the batch goes on and the process never aborts.
 TEST_F(Cli, TightMemoryRefusesInputsAndNeverAborts) {
@@ -279,7 +418,8 @@ TEST_F(Cli, TightMemoryRefusesInputsAndNeverAborts) {
     if (cli.exitCode() == 127) GTEST_SKIP() << "the libraries do not fit the limit: " << err;
     for (const std::string& line : lines(err)) {
         const bool done = isCompletionMessage(line.substr(line.find(": ") + 2));
-        EXPECT_TRUE(done || line.ends_with(": not enough memory")) << line;
+        const bool summary = line.starts_with("2 pictures: ");
+        EXPECT_TRUE(done || summary || line.ends_with(": not enough memory")) << line;
     }
     EXPECT_EQ(cli.exitCode(), err.find("not enough memory") == std::string::npos ? 0 : 1) << err;
 }
@@ -318,6 +458,9 @@ TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
     EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
 }
 
+// Several inputs into a folder that does not exist yet: each one a fresh session, saved as
+// NAME.bmp; one that cannot be opened is reported with its name and skipped, and the status is 1.
+// The batch ends with its summary.
 TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
     const std::string first = picture(patternPicture(30, 20, 1), "first.png");
     const std::string refused = picture(patternPicture(900, 5, 2), "refused.png");
@@ -329,8 +472,12 @@ TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
 
     EXPECT_EQ(result.status, 1);
     const std::vector<std::string> messages = lines(result.err);
-    ASSERT_EQ(messages.size(), 5u) << result.err;
-    EXPECT_EQ(messages[2], refused + ": " + std::string(commands::kTooLarge));
+    ASSERT_EQ(messages.size(), 6u) << result.err;
+    EXPECT_EQ(messages[2], "imageproc-cli: " + refused + ": " + std::string(commands::kTooLarge));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^3 pictures: 2 saved, 1 refused, \\d+\\.\\d s$"))
+                    .match(QString::fromStdString(messages[5]))
+                    .hasMatch())
+        << messages[5];
     for (int i : {0, 1, 3, 4}) {
         const std::string prefix = (i < 2 ? first : second) + ": ";
         ASSERT_TRUE(messages[i].starts_with(prefix)) << messages[i];

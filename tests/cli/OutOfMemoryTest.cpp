@@ -95,10 +95,11 @@ TEST_F(OutOfMemory, AnInputIsRefusedAndTheBatchGoesOn) {
     ASSERT_EQ(runSession(worker, small, folder.file("first.bmp"), {{"smooth", ""}}, messages), 0);
     starved = true;
     EXPECT_EQ(runSession(worker, large, folder.file("large-out.bmp"), {{"smooth", ""}}, messages,
-                         "large.bmp: "),
+                         {.name = "large.bmp"}),
               1);
     starved = false;
-    EXPECT_NE(messages.str().find("large.bmp: not enough memory\n"), std::string::npos)
+    EXPECT_NE(messages.str().find("imageproc-cli: large.bmp: not enough memory\n"),
+              std::string::npos)
         << messages.str();
     EXPECT_FALSE(std::filesystem::exists(folder.file("large-out.bmp")));
 
@@ -114,7 +115,7 @@ TEST_F(OutOfMemory, AWorkerWithoutItsSessionRefusesTheInput) {
     starved = true;
     EXPECT_EQ(runSession(worker, small, folder.file("out.bmp"), {}, messages), 1);
     starved = false;
-    EXPECT_EQ(messages.str(), "not enough memory\n");
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + small + ": not enough memory\n");
     EXPECT_EQ(runSession(worker, small, folder.file("out.bmp"), {}, messages), 0);
 }
 

@@ -1,0 +1,73 @@
+#include "cli/Output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/codecs/Encoders.h"
+
+namespace imageproc::cli {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<OutputFormat> formatNamed(std::string_view name) {
+    const std::string lower = lowered(name);
+    if (lower == "bmp") return OutputFormat::Bmp;
+    if (lower == "png") return OutputFormat::Png;
+    if (lower == "jpeg" || lower == "jpg") return OutputFormat::Jpeg;
+    return std::nullopt;
+}
+
+std::optional<OutputFormat> formatOfName(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.empty() || extension == ".") return OutputFormat::Bmp;
+    return formatNamed(std::string_view(extension).substr(1));
+}
+
+std::string_view extensionOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Png:
+            return ".png";
+        case OutputFormat::Jpeg:
+            return ".jpg";
+        case OutputFormat::Bmp:
+            break;
+    }
+    return ".bmp";
+}
+
+std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format) {
+    const std::filesystem::path name = std::filesystem::path(input).stem();
+    return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
+}
+
+codecs::Encoded encodeAs(OutputFormat format, const codecs::PixelView& picture, int quality) {
+    if (format == OutputFormat::Png) return codecs::encodePng(picture);
+    if (format == OutputFormat::Jpeg) return codecs::encodeJpeg(picture, quality);
+    return {{}, "BMP is written by Save Image"};
+}
+
+std::string writeAllTo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string("Cannot write to standard output: ") + std::strerror(errno);
+        if (n == 0) return "Cannot write to standard output: nothing was written";
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+}  // namespace imageproc::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace imageproc::codecs {
+struct PixelView;
+struct Encoded;
+}  // namespace imageproc::codecs
+
+namespace imageproc::cli {
+
+enum class OutputFormat { Bmp, Png, Jpeg };
+
+// "bmp", "png", "jpeg" (or "jpg"), in any case, as --format takes them.
+std::optional<OutputFormat> formatNamed(std::string_view name);
+
+// The format a file name asks for by its extension, in any case: .bmp, .png, .jpg or .jpeg.
+// A name without an extension gets BMP, as Save Image has always written. An extension this
+// program does not write gives nothing: that name is refused before any picture is read.
+std::optional<OutputFormat> formatOfName(const std::string& path);
+
+// ".bmp", ".png" or ".jpg": what --output-dir gives the outputs of a format.
+std::string_view extensionOf(OutputFormat format);
+
+// Where --output-dir DIR puts an input's result: DIR/<the input's name without its extension>
+// with the format's extension.
+std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format);
+
+// The file's bytes for PNG or JPEG (quality 1 to 100); BMP is Save Image's own writer.
+codecs::Encoded encodeAs(OutputFormat format, const codecs::PixelView& picture, int quality);
+
+// Writes all the bytes to an open descriptor (standard output), retrying short writes. Returns
+// the reason on failure, empty on success.
+std::string writeAllTo(int fd, std::string_view bytes);
+
+}  // namespace imageproc::cli

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The batch as a user meets it, one case per run: batch-test.sh CASE IMAGEPROC_CLI
+#   jobs       every command gives the same bytes, messages and status with -j 1 and -j 7
+#   shards     every shard together writes exactly what one whole run writes, each file once
+#   resume     --skip-existing leaves what is there and makes only what is missing
+#   pipes      standard input and output, lists from standard input, a terminal refused
+#   progress   the progress line on a terminal, the summary alone elsewhere, --quiet
+#   interrupt  Ctrl-C mid-batch: status 130, outputs whole, no temporary file; then resumed
+set -euo pipefail
+case_name=$1
+cli=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/batch-lib.sh"
+cd "$work"
+
+run() {  # run NAME ARGS...: status to NAME.status, standard error to NAME.err
+  local name=$1
+  shift
+  local status=0
+  "$cli" "$@" 2>"$name.err" || status=$?
+  echo "$status" >"$name.status"
+}
+
+case_jobs() {
+  make_corpus 24
+  "$cli" --save-filter mean.flr
+  printf '"5"\r\n"3"\r\n"-20"\r\n' >short.flr
+  local -a sessions=(smooth sharpen emboss diffuse pixelize solarize "custom=mean.flr"
+                     "diffuse pixelize smooth pixelize" "custom=short.flr emboss")
+  local i=0 session
+  for session in "${sessions[@]}"; do
+    i=$((i + 1))
+    # shellcheck disable=SC2086
+    run one --inputs-from corpus.list --output-dir "one$i" -j 1 $session
+    # shellcheck disable=SC2086
+    run many --inputs-from corpus.list --output-dir "many$i" -j 7 $session
+    same_tree "one$i" "many$i"
+    cmp -s one.status many.status || fail "$session: status $(<one.status) and $(<many.status)"
+    [[ $(<one.status) == 1 ]] || fail "$session: the refused pictures did not give status 1"
+    diff <(steady one.err) <(steady many.err) >/dev/null || fail "$session: messages differ"
+    grep -q "^imageproc-cli: corpus/notes.bmp: " one.err || fail "$session: no error line"
+  done
+  for format in png jpeg; do
+    run one corpus/p*.png corpus/j*.jpg --output-dir "one-$format" --format "$format" -j 1 diffuse
+    run many corpus/p*.png corpus/j*.jpg --output-dir "many-$format" --format "$format" diffuse
+    same_tree "one-$format" "many-$format"
+  done
+}
+
+case_shards() {
+  make_corpus 12
+  # A list as users make them: an empty line, a missing file, a folder, and a later input whose
+  # output name an earlier one took.
+  { head -n 20 corpus.list; echo; echo missing.jpg; echo corpus; tail -n +21 corpus.list
+    echo corpus/p3.png; } >list
+  run whole --inputs-from list --output-dir whole smooth
+  [[ $(<whole.status) == 1 ]] || fail "the bad lines did not give status 1"
+  grep -q "^imageproc-cli: list:21: an empty line" whole.err || fail "empty line not reported"
+  grep -q "^imageproc-cli: corpus/p3.png: whole/p3.bmp is the output of an earlier input" \
+    whole.err || fail "the taken name was not reported"
+  for n in 1 3 4; do
+    rm -rf part*
+    for ((k = 0; k < n; k++)); do
+      run "part$k" --inputs-from list --output-dir "parts$n/$k" --shard "$k/$n" -j 2 smooth
+    done
+    mkdir "union$n"
+    for ((k = 0; k < n; k++)); do
+      for file in "parts$n/$k"/*; do
+        [[ -e "union$n/${file##*/}" ]] && fail "${file##*/} written by two shards"
+        cp "$file" "union$n/"
+      done
+    done
+    # The outputs folder is named in the messages; compare the rest.
+    diff <(grep -h '^imageproc-cli' whole.err | sed 's| whole/| OUT/|' | sort) \
+      <(grep -h '^imageproc-cli' part*.err | sed -E 's| parts[0-9]+/[0-9]+/| OUT/|' | sort) \
+      >/dev/null || fail "$n shards report other errors than one whole run"
+    same_tree whole "union$n"
+  done
+}
+
+case_resume() {
+  make_corpus 10
+  run first --inputs-from corpus.list --output-dir out pixelize
+  cp -r out reference
+  local total kept
+  total=$(ls out | wc -l)
+  rm out/p*.bmp out/g1*.bmp
+  echo "a file of the user's" >out/b2.bmp
+  kept=$(ls out | wc -l)
+  run second --inputs-from corpus.list --output-dir out --skip-existing pixelize
+  [[ $(<second.status) == 1 ]] || fail "the refused pictures did not give status 1"
+  [[ $(<out/b2.bmp) == "a file of the user's" ]] || fail "an existing output was replaced"
+  cp reference/b2.bmp out/b2.bmp
+  same_tree reference out
+  grep -Eq "^$(wc -l <corpus.list) pictures: $((total - kept)) saved, $kept skipped, 2 refused" \
+    second.err || fail "summary: $(tail -n 1 second.err)"
+}
+
+case_pipes() {
+  make_corpus 3
+  "$cli" corpus/j1.jpg -o file.bmp smooth 2>/dev/null
+  cat corpus/j1.jpg | "$cli" - -o - smooth >piped.bmp 2>err
+  cmp -s file.bmp piped.bmp || fail "standard input to standard output differs from the files"
+  [[ $(<err) =~ ^Processing\ completed\ in\ [0-9]*\.[0-9]{3}$ ]] || fail "messages: $(<err)"
+  "$cli" --input - --output - --format png emboss <corpus/g2.gif >piped.png 2>/dev/null
+  "$cli" corpus/g2.gif -o file.png emboss 2>/dev/null
+  cmp -s file.png piped.png || fail "--format png to standard output"
+  printf 'corpus/p1.png\ncorpus/b2.bmp\n' | "$cli" --inputs-from - --output-dir listed -q smooth
+  find corpus -name 'p*.png' -print0 | "$cli" --inputs-from - --null --output-dir nul -q solarize
+  [[ $(ls listed | tr '\n' ' ') == "b2.bmp p1.bmp " ]] || fail "list from standard input"
+  [[ $(ls nul | wc -l) == 3 ]] || fail "NUL-separated list from standard input"
+  local status=0
+  echo "not a picture" | "$cli" - -o bad.bmp smooth 2>err || status=$?
+  [[ $status == 1 && ! -e bad.bmp ]] || fail "a bad picture on standard input: $status"
+  grep -q "^imageproc-cli: -: " err || fail "error line for standard input: $(<err)"
+  # A reader that goes away: a write error of our own, not a silent death by SIGPIPE.
+  set +o pipefail
+  "$cli" corpus/j1.jpg -o - smooth 2>err | true
+  status=${PIPESTATUS[0]}
+  set -o pipefail
+  [[ $status == 0 || $status == 1 ]] || fail "a closed pipe ended the program with $status"
+  [[ $status == 0 ]] || grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write to standard output" err ||
+    fail "a closed pipe: $(<err)"
+  # Outputs that cannot be written: reported on their line, the others go on.
+  status=0
+  "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
+  [[ $status == 1 ]] || fail "an output under a file: status $status"
+  grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write file.bmp/x.png: Not a directory" err ||
+    fail "an output under a file: $(<err)"
+  mkdir -p blocked/p2.bmp
+  status=0
+  "$cli" corpus/p1.png corpus/p2.png corpus/p3.png --output-dir blocked -q smooth 2>err || status=$?
+  [[ $status == 1 && -f blocked/p1.bmp && -f blocked/p3.bmp ]] || fail "a blocked output"
+  grep -q "^imageproc-cli: corpus/p2.png: Cannot write blocked/p2.bmp: Is a directory" err ||
+    fail "a blocked output: $(<err)"
+  # Standard output on a terminal is refused before any picture is read.
+  status=0
+  script -qec "'$cli' corpus/j1.jpg -o - smooth" /dev/null >tty.out || status=$?
+  [[ $status == 2 ]] || fail "a picture to a terminal: status $status"
+  grep -q "will not write a picture to a terminal" tty.out || fail "no reason: $(<tty.out)"
+}
+
+case_progress() {
+  make_corpus 20
+  local -a inputs
+  mapfile -t inputs < <(grep -v -e notes -e wide corpus.list)
+  script -qfec "'$cli' -j 2 --output-dir tty ${inputs[*]} missing.bmp smooth diffuse" \
+    /dev/null >tty.out || true
+  # The progress line: redrawn in place, with done/total, rate, time left and failures.
+  grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] failed' \
+    tty.out || fail "no progress line: $(tr '\r\033' '^~' <tty.out | tail -c 300)"
+  # At the end it is gone, replaced by the summary: what the last line shows after its last
+  # return to the first column, the line cleared.
+  local last
+  last=$(tail -n 1 tty.out | tr -d '\n' | sed $'s/\r$//' | awk -F'\r' '{print $NF}' |
+    sed $'s/^\033\\[K//')
+  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
+    fail "the run does not end with its summary: $(tail -c 200 tty.out | tr '\r\033' '^~')"
+  local draws seconds
+  draws=$(grep -ao $'\r\033\\[K[0-9]*/81 pictures' tty.out | wc -l)
+  seconds=$(grep -aEo '81 pictures: .*, [0-9]+\.[0-9] s' tty.out | grep -Eo '[0-9]+\.[0-9] s$' | tr -d ' s')
+  awk -v d="$draws" -v s="$seconds" 'BEGIN { exit !(d <= 10 * s + 2) }' ||
+    fail "$draws redraws in $seconds s"
+  # Not on a terminal: no progress line, the summary as the last line.
+  "$cli" -j 2 --output-dir plain "${inputs[@]}" smooth 2>plain.err
+  ! grep -q $'\r' plain.err || fail "a progress line off the terminal"
+  [[ $(tail -n 1 plain.err) =~ ^80\ pictures:\ 80\ saved,\ 0\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
+    fail "summary: $(tail -n 1 plain.err)"
+  # --quiet on a terminal: only the errors.
+  script -qfec "'$cli' -q --output-dir quiet ${inputs[*]} missing.bmp smooth" /dev/null >quiet.out ||
+    true
+  [[ $(tr -d '\r' <quiet.out) == "imageproc-cli: missing.bmp: No such file or directory" ]] ||
+    fail "--quiet printed: $(tr '\r\033' '^~' <quiet.out)"
+}
+
+case_interrupt() {
+  mkdir corpus
+  convert -seed 7 -size 300x300 plasma:fractal corpus/base.bmp
+  local i
+  for ((i = 0; i < 1500; i++)); do ln corpus/base.bmp "corpus/n$i.bmp"; done
+  "$cli" corpus/base.bmp -o reference.bmp smooth emboss 2>/dev/null
+  set -m  # the batch in its own process group, with SIGINT not ignored as for background jobs
+  (cd corpus && ls n*.bmp) | sed 's|^|corpus/|' >list
+  "$cli" --inputs-from list --output-dir out -j 2 -q smooth emboss &
+  local pid=$! waited=0
+  while (($(ls out 2>/dev/null | wc -l) < 20 && waited < 600)); do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  kill -INT "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  set +m
+  [[ $status == 130 ]] || fail "status $status after Ctrl-C"
+  local written
+  written=$(ls out | wc -l)
+  ((written < 1500)) || fail "the batch ended before Ctrl-C could stop it"
+  local strays
+  strays=$(find out -mindepth 1 ! -name 'n*.bmp')
+  [[ -z $strays ]] || fail "left behind: $strays"
+  for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+  "$cli" --inputs-from list --output-dir out -j 2 --skip-existing smooth emboss 2>resume.err
+  [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
+  grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused" resume.err ||
+    fail "resume summary: $(tail -n 1 resume.err)"
+  for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+"case_$case_name"
+echo "ok: $case_name"

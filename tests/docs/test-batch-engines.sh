@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The three ways docs/batch/ shows to split a batch between machines, each run here as the
+# engine would run it, checked against one whole run: together the shards write exactly its
+# files, byte for byte, each once.
+#   GNU parallel: the script itself, with this machine (":") as both hosts.
+#   Slurm: the batch script, once for every index of its --array, with the variables Slurm sets.
+#   Kubernetes: the container's command from the Indexed Job, once for every completion index,
+#   with the environment the Job gives the pod and JOB_COMPLETION_INDEX.
+# Usage: test-batch-engines.sh SOURCE_DIR IMAGEPROC_CLI
+set -euo pipefail
+source_dir=$(realpath "$1")
+cli=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$source_dir/tests/cli/batch-lib.sh"
+docs=$source_dir/docs/batch
+cd "$work"
+
+# The engines find imageproc-cli on the PATH, as on an installed machine.
+mkdir bin
+ln -s "$cli" bin/imageproc-cli
+export PATH=$work/bin:$PATH
+
+make_corpus 12
+"$cli" --inputs-from corpus.list --output-dir whole --quiet smooth || true
+
+# Each shard into a folder of its own, so that a file written twice is seen.
+union() {  # union NAME FOLDER...
+  local name=$1 file
+  shift
+  mkdir "$name"
+  for folder in "$@"; do
+    for file in "$folder"/*; do
+      [[ -e "$name/${file##*/}" ]] && fail "$name: ${file##*/} written by two shards"
+      cp "$file" "$name/"
+    done
+  done
+  same_tree whole "$name"
+}
+
+# GNU parallel, over two "hosts" that are both this machine.
+HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list parallel-out --quiet smooth || true
+[[ -d parallel-out ]] || fail "parallel wrote nothing"
+same_tree whole parallel-out
+# Each host's shard into a folder of its own ({} is the shard's number) shows that no picture is
+# made twice.
+HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth || true
+union parallel-union parallel/0 parallel/1
+
+# Slurm: the indexes of #SBATCH --array=A-B, with the variables of an array task.
+range=$(sed -n 's/^#SBATCH --array=\([0-9]*-[0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
+[[ $range =~ ^([0-9]+)-([0-9]+)$ ]] || fail "no --array range in the Slurm script"
+first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}
+cpus=$(sed -n 's/^#SBATCH --cpus-per-task=\([0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
+folders=()
+for ((id = first; id <= last; id++)); do
+  SLURM_ARRAY_TASK_ID=$id SLURM_ARRAY_TASK_MIN=$first SLURM_ARRAY_TASK_MAX=$last \
+    SLURM_ARRAY_TASK_COUNT=$((last - first + 1)) SLURM_ARRAY_JOB_ID=1 SLURM_JOB_ID=$((id + 2)) \
+    SLURM_CPUS_PER_TASK=$cpus \
+    bash "$docs/slurm-array.sbatch" corpus.list "slurm/$id" smooth 2>"slurm-$id.err" || true
+  [[ -d "slurm/$id" ]] && folders+=("slurm/$id")
+done
+union slurm-union "${folders[@]}"
+
+# Kubernetes: the container's shell command and its environment, for every completion index.
+yaml=$docs/kubernetes-indexed-job.yaml
+completions=$(sed -n 's/^ *completions: *\([0-9]*\)$/\1/p' "$yaml")
+shards=$(awk '/name: SHARDS/ { getline; gsub(/[^0-9]/, ""); print }' "$yaml")
+[[ -n $completions && $shards == "$completions" ]] ||
+  fail "completions ($completions) and SHARDS ($shards) disagree"
+grep -q 'completionMode: Indexed' "$yaml" || fail "not an Indexed Job"
+command=$(awk '/^ *args:/ { args = 1; next }
+               args && /- \|$/ { block = 1; next }
+               block && /^ *[a-z]+:/ { exit }
+               block { sub(/^ +/, ""); print }' "$yaml")
+[[ $command == exec\ imageproc-cli* ]] || fail "no command in the Job: $command"
+# The volume's files where the pod sees them: list.txt and the pictures, relative to workingDir.
+folders=()
+for ((index = 0; index < completions; index++)); do
+  mkdir -p "pod$index"
+  cp -r corpus corpus.list "pod$index/"
+  mv "pod$index/corpus.list" "pod$index/list.txt"
+  (cd "pod$index" && PICTURES=$work/pod$index SHARDS=$shards JOB_COMPLETION_INDEX=$index \
+    sh -c "$command") 2>"pod-$index.err" || true
+  [[ -d "pod$index/out" ]] && folders+=("pod$index/out")
+done
+union kubernetes-union "${folders[@]}"
+echo "ok: parallel, Slurm and Kubernetes shards"
