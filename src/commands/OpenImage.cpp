@@ -38,7 +38,7 @@ void readIn(Host& host, ImgMod& img) {
 
 namespace {
 
-// Step 7's refusal.
+// The refusal of a picture larger than the store, which leaves no picture read in.
 OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
     host.message(kTooLarge);
     img.ImageWidth = 0;
@@ -46,8 +46,9 @@ OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
     return {OpenOutcome::Refused, std::string(kTooLarge)};
 }
 
-// Steps 4 to 12: everything that may fail, for the caller's trap. A refusal the loader makes
-// from the header alone (the batch front end's size limit) is the too-large refusal.
+// From the load of the chosen file to the caption: everything that may fail, so that the caller
+// traps it in one place. A refusal the loader makes from the header alone (the batch front
+// end's size limit) is the too-large refusal.
 OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     ImgMod& img = session.imgMod;
     const LoadOptions options = host.pictureLoadOptions();
