@@ -23,7 +23,7 @@ using testing::encoded;
 using testing::gifBytes;
 using testing::gifClaiming;
 using testing::jpegClaiming;
-using testing::patternPicture;
+using testing::gradientPicture;
 using testing::writeFile;
 
 class PictureFileTest : public ::testing::Test {
@@ -65,7 +65,7 @@ TEST_P(LoadFailure, GivesADescriptionAndNoPicture) {
     EXPECT_NE(loaded.error.find(GetParam().description), std::string::npos) << loaded.error;
 }
 
-const QImage kPicture = patternPicture(64, 48);
+const QImage kPicture = gradientPicture(64, 48);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
@@ -255,7 +255,7 @@ class BitmapWriter : public ::testing::TestWithParam<QSize> {};
 
 // Rows are padded to four bytes: widths 1 to 5 cover every padding.
 TEST_P(BitmapWriter, WritesA24BitBitmapThatReadsBackExactly) {
-    const QImage picture = patternPicture(GetParam().width(), GetParam().height());
+    const QImage picture = gradientPicture(GetParam().width(), GetParam().height());
     const std::string bytes = bitmapFileBytes(testing::pixelsOf(picture));
     const std::size_t rowBytes = (static_cast<std::size_t>(picture.width()) * 3 + 3) / 4 * 4;
     ASSERT_EQ(bytes.size(), 54 + rowBytes * static_cast<std::size_t>(picture.height()));
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
                                            QSize(5, 4), QSize(333, 294)));
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
-    const QImage picture = patternPicture(7, 5);
+    const QImage picture = gradientPicture(7, 5);
     ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
     EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
               picture);
