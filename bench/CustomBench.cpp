@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/Session.h"
-#include "filters/ConvolutionRows.h"
 #include "filters/Custom.h"
 #include "filters/RunEnvironment.h"
 #include "platform/PersistentImage.h"
@@ -91,8 +90,7 @@ void rows(benchmark::State& state, void (*kernel)(ImgMod&), int radius,
     std::vector<Rgb16> out(kSize);
     for (auto _ : state) {
         for (int y = radius; y < kSize - radius; ++y) {
-            engineRows.computeRow(session->imgMod, radius, y, radius, kSize - radius - 1,
-                                  out.data());
+            engineRows.computeRow(session->imgMod, radius, y, radius, kSize - radius - 1, out);
         }
         benchmark::DoNotOptimize(out.data());
     }

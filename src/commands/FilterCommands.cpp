@@ -3,7 +3,12 @@
 #include "commands/Commands.h"
 #include "commands/Host.h"
 #include "commands/Session.h"
-#include "filters/Filters.h"
+#include "filters/Diffuse.h"
+#include "filters/Emboss.h"
+#include "filters/Pixelize.h"
+#include "filters/Sharpen.h"
+#include "filters/Smooth.h"
+#include "filters/Solarize.h"
 
 namespace imageproc::commands {
 

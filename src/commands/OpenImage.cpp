@@ -38,7 +38,7 @@ void readIn(Host& host, ImgMod& img) {
 
 namespace {
 
-// The refusal of a picture larger than the store, which leaves no picture read in.
+// A picture larger than the store: refused with its message, and no image is left loaded.
 OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
     host.message(kTooLarge);
     img.ImageWidth = 0;
@@ -46,9 +46,9 @@ OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
     return {OpenOutcome::Refused, std::string(kTooLarge)};
 }
 
-// From the load of the chosen file to the caption: everything that may fail, so that the caller
-// traps it in one place. A refusal the loader makes from the header alone (the batch front
-// end's size limit) is the too-large refusal.
+// Loading the picture and everything after it: whatever of this fails, the caller traps and
+// reports. A refusal the loader makes from the header alone (the batch front end's size limit)
+// is the too-large refusal.
 OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     ImgMod& img = session.imgMod;
     const LoadOptions options = host.pictureLoadOptions();

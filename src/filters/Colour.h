@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gdi.h"
 #include "state/ImgMod.h"
@@ -15,9 +16,10 @@ inline gdi::COLORREF composeColour(Rgb16 v) {
     return limit(v.c[0]) + 256 * limit(v.c[1]) + 65536 * limit(v.c[2]);
 }
 
-// The row form of composeColour: pixels colours from 3 x pixels channels (red, green, blue, pixel
-// by pixel, as the store lays them out), written to a scan line as gdi::SetPixelV would.
-void composeRow(const std::int16_t* channels, std::int32_t pixels, std::uint32_t* line);
+// The row form of composeColour: out.size() colours from 3 x out.size() channels (red, green,
+// blue, pixel by pixel, as the store lays them out), written to a scan line as gdi::SetPixelV
+// would.
+void composeRow(std::span<const std::int16_t> channels, std::span<std::uint32_t> out);
 
 // A colour split into channels by remainders truncated toward zero, which keep the sign: every
 // colour from 0 to 0xFFFFFF gives its three bytes, and -1 (no pixel) gives red -1, green -1 and

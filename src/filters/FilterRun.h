@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cassert>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "filters/Colour.h"
 #include "filters/Progress.h"
 #include "filters/RunEnvironment.h"
-#include "platform/PersistentImage.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
@@ -45,10 +47,11 @@ inline std::int32_t storeEnd(std::int16_t size, std::int32_t inset) {
 }
 
 // A rule that can also write a whole row: rule.row(y, first, last, line) sets line[first] to
-// line[last] to what SetPixelV would have set them to, one pixel after the other. A row form may
-// keep buffers between rows, so it is called on the rule itself, not a copy.
+// line[last] of the scan line to what SetPixelV would have set them to, one pixel after the
+// other. A row form may keep buffers between rows, so it is called on the rule itself, not a
+// copy.
 template <class Rule>
-concept RowRule = requires(Rule& rule, std::int32_t n, std::uint32_t* line) {
+concept RowRule = requires(Rule& rule, std::int32_t n, std::span<std::uint32_t> line) {
     rule.row(n, n, n, line);
 };
 
@@ -60,7 +63,8 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
               Rule& rule) {
     if constexpr (RowRule<Rule>) {
         if (first <= last && dc.surface.contains(first, y) && dc.surface.contains(last, y)) {
-            rule.row(y, first, last, dc.surface.row(y));
+            rule.row(y, first, last,
+                     std::span(dc.surface.row(y), static_cast<std::size_t>(dc.surface.width)));
             return;
         }
     }
@@ -69,22 +73,42 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
     }
 }
 
+// The steps of a run before and after its rows, which do not depend on the rule: the progress
+// window, the start time, the work surface, the copy-back, the release and the completion
+// message. Kept out of the template so that the rules' files need nothing of the picture box.
+class FrameSteps {
+public:
+    // Everything before the rows: shows the progress window and makes the work surface, reading
+    // the start time where the run's parameters say.
+    FrameSteps(RunEnvironment& env, const RunParameters& run);
+    ~FrameSteps();
+    FrameSteps(const FrameSteps&) = delete;
+    FrameSteps& operator=(const FrameSteps&) = delete;
+
+    // The work surface's memory device context.
+    const gdi::Dc& surface() const { return memoryDc_; }
+
+    // Everything after the rows: hides the progress window, copies the interior back, releases
+    // the surface and shows the completion message.
+    void finish();
+
+private:
+    RunEnvironment& env_;
+    double start_;
+    gdi::Bitmap bitmap_;
+    gdi::Dc memoryDc_;
+};
+
 template <class Rule>
 void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
-    double start = run.givenStart;
-    if (run.start == StartPoint::BeforeProgress) start = env.timer();
-    env.showProgress(run.caption);
-    if (run.start == StartPoint::AfterProgress) start = env.timer();
+    // What the loop relies on: Open Image keeps the sizes within the store, and every run leaves
+    // the picture's outer frame alone, at least one pixel wide, so that the neighbours a rule
+    // reads (as far out as the inset) lie inside the image.
+    assert(img.ImageWidth >= 0 && img.ImageWidth <= kMaxImageSize && "width within the store");
+    assert(img.ImageHeight >= 0 && img.ImageHeight <= kMaxImageSize && "height within the store");
+    assert(run.inset >= 1 && "a frame of at least one pixel");
 
-    // The work surface: Picture1's inner size; it starts black and nothing fills it.
-    gdi::Dc pictureDc = env.picture().dc();
-    gdi::Bitmap bitmap =
-        gdi::CreateCompatibleBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
-                                    numbers::toInt32(env.picture().innerHeight()));
-    gdi::Dc memoryDc = gdi::CreateCompatibleDC(pictureDc);
-    gdi::SelectObject(memoryDc, bitmap);
-    if (run.start == StartPoint::BeforeRows) start = env.timer();
-
+    FrameSteps frame(env, run);
     // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
     // fixed here; the column end and the progress divisor follow a picture that a command run
     // inside the pump loaded. Neither end can pass the store's last image row or column, so no
@@ -92,24 +116,11 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
     for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
         const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
-        writeRow(memoryDc, y, run.inset, columnEnd, rule);
+        writeRow(frame.surface(), y, run.inset, columnEnd, rule);
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
     }
-    env.hideProgress();
-
-    // Copy the interior back in one block. The picture is taken afresh: a command run inside
-    // the pump may have replaced it, and the copy is clipped to whatever it now is.
-    PersistentImage& picture = env.picture();
-    pictureDc = picture.dc();
-    gdi::BitBlt(pictureDc, 1, 1, numbers::toInt32(picture.innerWidth() - 2),
-                numbers::toInt32(picture.innerHeight() - 2), memoryDc, 1, 1, gdi::SRCCOPY);
-    env.refreshPicture();
-    gdi::DeleteDC(memoryDc);
-    gdi::DeleteObject(bitmap);
-
-    const double end = env.timer();
-    env.message(completionMessage(end - start));
+    frame.finish();
 }
 
 }  // namespace imageproc

@@ -4,7 +4,6 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
-#include "filters/Filters.h"
 #include "platform/PersistentImage.h"
 #include "platform/Random.h"
 #include "platform/numbers.h"
@@ -84,8 +83,6 @@ void paintDiscs(PersistentImage& picture, const ImgMod& img, Random& random,
     }
 }
 
-// Paints about one disc per 3 x 3 pixels straight onto the picture, at random places, each in
-// the stored colour under its centre. No progress window, no work surface, no event pump.
 void Pixelize(RunEnvironment& env, const ImgMod& img, Random& random) {
     const double start = env.timer();
     paintDiscs(env.picture(), img, random, [&env] { env.refreshPicture(); });

@@ -10,6 +10,7 @@ namespace imageproc {
 struct ImgMod;
 class PersistentImage;
 class Random;
+class RunEnvironment;
 
 // One disc of Pixelize: centre and radius (2, 3 or 4) in pixels, and the stored colour under
 // its centre.
@@ -28,5 +29,9 @@ std::vector<Disc> discRow(const ImgMod& img, Random& random);
 // painted onto the picture with a solid fill; rowDone runs after every disc row.
 void paintDiscs(PersistentImage& picture, const ImgMod& img, Random& random,
                 const std::function<void()>& rowDone);
+
+// The Pixelize command: about one disc per 3 x 3 pixels painted straight onto the picture, then
+// the completion message. No progress window, no work surface, no event pump.
+void Pixelize(RunEnvironment& env, const ImgMod& img, Random& random);
 
 }  // namespace imageproc

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/Simd.h"
+
 namespace imageproc::cpu {
 
 namespace {
@@ -12,26 +14,26 @@ bool plainAsked() {
     return value && *value && std::string_view(value) != "0";
 }
 
+Level detect() {
+    if (plainAsked()) return Level::Plain;
+#if IMAGEPROC_SIMD_AVX2
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Level::Avx2;
+#endif
+#if IMAGEPROC_SIMD_SSSE3
+    if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
+#endif
+#if IMAGEPROC_SIMD_SSE2
+    return Level::Sse2;
+#else
+    return Level::Plain;
+#endif
+}
+
 }  // namespace
 
-#if defined(__x86_64__) || defined(__i386__)
-bool hasSsse3() {
-    static const bool yes = !plainAsked() && __builtin_cpu_supports("ssse3");
-    return yes;
+Level level() {
+    static const Level decided = detect();
+    return decided;
 }
-
-bool hasAvx2() {
-    static const bool yes = !plainAsked() && __builtin_cpu_supports("avx2");
-    return yes;
-}
-#else
-bool hasSsse3() {
-    return false;
-}
-
-bool hasAvx2() {
-    return false;
-}
-#endif
 
 }  // namespace imageproc::cpu

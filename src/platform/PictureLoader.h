@@ -8,20 +8,37 @@
 #include "platform/PixelBuffer.h"
 #include "platform/codecs/Decoders.h"
 
-// The picture loader both programs open pictures with: a file's bytes through the decoders.
-
 namespace imageproc {
 
+// The one picture loader of both programs: reads a file and decodes it through the codecs.
+//
+// `into` is scratch: on success it holds the picture; on any failure its pixels and size are
+// of no use, but it keeps its memory for the next picture. `bytes` holds the file's bytes
+// afterwards and keeps its memory from call to call.
+
 struct LoadOptions {
-    bool readStreams = false;      // true in the CLI (FIFO/pipe read as a stream); false in the desktop program (regular files only)
-    codecs::DecodeLimits limits;   // the CLI sets limits.maxSide = 800 (refuse larger pictures from the header, DecodeStatus::Oversized)
+    // true in the batch front end: a FIFO or a pipe is read as a stream, as cat does, up to the
+    // largest file a picture within the limits can be. false in the desktop program: only
+    // regular files are read.
+    bool readStreams = false;
+    codecs::DecodeLimits limits;  // the batch front end sets limits.maxSide = 800
 };
 
-// Reads the file at path into bytes (reusing its memory) and decodes it into into.
-codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, PixelBuffer& into, std::vector<std::uint8_t>& bytes);
-// The same from an open file descriptor; name is what messages call it.
-codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options, PixelBuffer& into, std::vector<std::uint8_t>& bytes);
-// Decodes a whole file's bytes, whichever format they are.
-codecs::DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, const codecs::DecodeLimits& limits, PixelBuffer& into);
+// Reads the file at path and decodes it into `into`.
+codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options,
+                                 PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+
+// The same for a file already open (standard input for "-"), which stays open. The reasons do
+// not repeat `name`: the front ends put the file's name before them.
+codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options,
+                                     PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+
+// Decodes bytes already read, by the format their first bytes name.
+codecs::DecodeResult DecodePicture(std::span<const std::uint8_t> bytes,
+                                   const codecs::DecodeLimits& limits, PixelBuffer& into);
+
+// The largest file a picture within the limits can be: 16-bit RGBA PNG stored uncompressed,
+// plus room for what a picture file carries beside its pixels.
+std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits);
 
 }  // namespace imageproc

@@ -1,10 +1,9 @@
 #include "platform/Random.h"
 
-#include "platform/Cpu.h"
+#include <cassert>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "platform/Cpu.h"
+#include "platform/Simd.h"
 
 namespace imageproc {
 
@@ -35,11 +34,9 @@ float Random::next() {
 // consecutive numbers, and each moves 16 states on at a time. Sixteen steps x -> M x + C make one
 // step x -> M16 x + C16 modulo 2^64, so each lane is again a multiply and an add; the lanes do not
 // wait for each other, and the numbers come out in the sequence's order.
-#if defined(__x86_64__)
+#if IMAGEPROC_SIMD_AVX2
 
 namespace {
-
-#define IMAGEPROC_AVX2 __attribute__((target("avx2")))
 
 struct Step {
     std::uint64_t multiplier;
@@ -57,7 +54,7 @@ constexpr Step stepsOf(int count) {
 // a x b modulo 2^64 in each 64-bit lane from 32-bit products: the full product of the low halves,
 // plus the two cross products, of which only the low 32 bits count and land in the high half.
 // bSwapped is b with its halves exchanged.
-IMAGEPROC_AVX2 inline __m256i multiply(__m256i a, __m256i b, __m256i bSwapped) {
+IMAGEPROC_TARGET_AVX2 inline __m256i multiply(__m256i a, __m256i b, __m256i bSwapped) {
     const __m256i low = _mm256_mul_epu32(a, b);
     const __m256i cross = _mm256_mullo_epi32(a, bSwapped);  // lo(a) hi(b) | hi(a) lo(b)
     const __m256i highHalf = _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFF00000000ULL));
@@ -67,7 +64,7 @@ IMAGEPROC_AVX2 inline __m256i multiply(__m256i a, __m256i b, __m256i bSwapped) {
 
 // nextBits()'s output of each lane's state, in the lane's low 32 bits. Rotating the 32-bit
 // value right is shifting it right with a copy of itself above it.
-IMAGEPROC_AVX2 inline __m256i outputs(__m256i old) {
+IMAGEPROC_TARGET_AVX2 inline __m256i outputs(__m256i old) {
     const __m256i xorShifted =
         _mm256_srli_epi64(_mm256_xor_si256(_mm256_srli_epi64(old, 18), old), 27);
     const __m256i doubled = _mm256_shuffle_epi32(xorShifted, _MM_SHUFFLE(2, 2, 0, 0));
@@ -75,7 +72,7 @@ IMAGEPROC_AVX2 inline __m256i outputs(__m256i old) {
 }
 
 // Eight numbers from the outputs of a (numbers 0, 1, 4, 5) and b (numbers 2, 3, 6, 7).
-IMAGEPROC_AVX2 inline void storeUnits(float* out, __m256i a, __m256i b) {
+IMAGEPROC_TARGET_AVX2 inline void storeUnits(float* out, __m256i a, __m256i b) {
     const __m256i bits = _mm256_castps_si256(_mm256_shuffle_ps(
         _mm256_castsi256_ps(outputs(a)), _mm256_castsi256_ps(outputs(b)), _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256 units = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(bits, 8)),
@@ -84,14 +81,14 @@ IMAGEPROC_AVX2 inline void storeUnits(float* out, __m256i a, __m256i b) {
 }
 
 // The states of numbers n, n + 1, n + 4 and n + 5.
-IMAGEPROC_AVX2 inline __m256i lanes(const std::uint64_t* states, int n) {
+IMAGEPROC_TARGET_AVX2 inline __m256i lanes(const std::uint64_t* states, int n) {
     const auto at = [states](int i) { return static_cast<long long>(states[i]); };
     return _mm256_setr_epi64x(at(n), at(n + 1), at(n + 4), at(n + 5));
 }
 
 // Fills out[0..count) from state, 16 numbers a step, the last step's surplus dropped; returns
 // the state after the numbers given.
-IMAGEPROC_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size_t count) {
+IMAGEPROC_TARGET_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size_t count) {
     std::uint64_t s[16];
     for (std::uint64_t& lane : s) {
         lane = state;
@@ -105,6 +102,7 @@ IMAGEPROC_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size
     const __m256i c = _mm256_set1_epi64x(static_cast<long long>(kSixteen.increment));
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16) {
+        assert(done + 16 <= count && "two stores of eight numbers each, all within out");
         storeUnits(out + done, v[0], v[1]);
         storeUnits(out + done + 8, v[2], v[3]);
         for (__m256i& lane : v)
@@ -132,8 +130,8 @@ IMAGEPROC_AVX2 std::uint64_t fillAvx2(std::uint64_t state, float* out, std::size
 
 void Random::fill(std::span<float> out) {
     std::size_t done = 0;
-#if defined(__x86_64__)
-    if (cpu::hasAvx2() && out.size() >= 16) {
+#if IMAGEPROC_SIMD_AVX2
+    if (cpu::allows(cpu::Level::Avx2) && out.size() >= 16) {
         state_ = fillAvx2(state_, out.data(), out.size());
         drawn_ += out.size();
         done = out.size();

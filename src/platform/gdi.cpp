@@ -1,14 +1,13 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "platform/Cpu.h"
+#include "platform/Simd.h"
 #include "platform/numbers.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace imageproc::gdi {
 
@@ -110,13 +109,16 @@ void forEachSpan(const Surface& s, double cx, double cy, double reach, Paint pai
     }
 }
 
-// Sets line[left..right] to pixel. A span of 4 to 12 pixels, as small discs have, takes three
-// overlapping stores of four, and a shorter one three single stores, so that no branch hangs
-// on its exact length.
+// Sets line[left..right] to pixel. On the wide path a span of 4 to 12 pixels, as small discs
+// have, takes three overlapping stores of four; a span of up to three takes three single
+// stores, so that no branch hangs on its exact length.
+template <bool kWide>
 inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pixel) {
     const int n = right - left + 1;
-#if defined(__SSE2__)
-    if (n >= 4 && n <= 12) {
+#if IMAGEPROC_SIMD_SSE2
+    if (kWide && n >= 4 && n <= 12) {
+        // The three stores cover left..left + 3, the middle four and right - 3..right.
+        assert(left >= 0 && right - 3 >= left && "four pixels a store, all within the span");
         const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + left), four);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + left + (n - 4) / 2), four);
@@ -137,9 +139,15 @@ inline void fillSpan(std::uint32_t* line, int left, int right, std::uint32_t pix
 
 void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
     const std::uint32_t pixel = toRgb32(colour);
-    forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
-        fillSpan(dc.surface.row(y), left, right, pixel);
-    });
+    if (cpu::allows(cpu::Level::Sse2)) {
+        forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+            fillSpan<true>(dc.surface.row(y), left, right, pixel);
+        });
+    } else {
+        forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
+            fillSpan<false>(dc.surface.row(y), left, right, pixel);
+        });
+    }
 }
 
 void CircleOutline(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {

@@ -6,12 +6,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "platform/Simd.h"
 
 // Every conversion between reals, integers and text in the program. Nothing else rounds.
 //
@@ -26,7 +21,7 @@ namespace detail {
 // Nearest, ties to even, for |v| < 2^31. Uses the processor's conversion in the default
 // rounding mode, which nothing in the program changes.
 inline std::int32_t nearestInRange(double v) {
-#if defined(__SSE2__)
+#if IMAGEPROC_SIMD_SSE2
     return _mm_cvtsd_si32(_mm_set_sd(v));
 #else
     return static_cast<std::int32_t>(std::nearbyint(v));
@@ -69,14 +64,6 @@ inline std::int16_t halfToEven(std::int16_t t) {
     const auto floorHalf = static_cast<std::int16_t>(t >> 1);
     return static_cast<std::int16_t>(floorHalf + (t & floorHalf & 1));
 }
-
-#if defined(__x86_64__)
-// Eight single-precision reals to the nearest integers, ties to even, for code compiled for
-// AVX2; the processor's conversion in the default rounding mode, nothing saturates.
-__attribute__((target("avx2"))) inline __m256i nearestInRange(__m256 v) {
-    return _mm256_cvtps_epi32(v);
-}
-#endif
 
 // Real to the nearest single-precision value (the default rounding of a double to a float).
 // Values beyond the single-precision range become infinities; callers that store weights

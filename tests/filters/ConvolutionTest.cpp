@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "commands/Session.h"
-#include "filters/Convolution.h"
-#include "filters/ConvolutionRows.h"
+#include "filters/Custom.h"
 
 namespace imageproc {
 namespace {
@@ -146,7 +145,7 @@ TEST_P(VectorRows, EqualTheRuleAsWritten) {
             const int first = radius, last = width - radius - 1;
             if (last < first) continue;
             std::vector<Rgb16> out(static_cast<std::size_t>(last - first + 1));
-            rows.computeRow(img, radius, y, first, last, out.data());
+            rows.computeRow(img, radius, y, first, last, out);
             paths.insert(rows.lastPath());
             for (int x = first; x <= last; ++x) {
                 const Rgb16 expected = rule(y, x);
@@ -186,15 +185,15 @@ TEST(VectorRows, TakeBothPathsWhereTheyAreProvablyExact) {
     img.FilterDivisor = 9;
     std::vector<Rgb16> out(6);
     ConvolutionRows rows;
-    rows.computeRow(img, 1, 3, 1, 6, out.data());
+    rows.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::Vector);
 
     img.PixelStore[3][3] = {{30000, 0, 0}};  // nine of these could pass 32767
-    rows.computeRow(img, 1, 3, 1, 6, out.data());
+    rows.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::VectorSaturating);
 
     ConvolutionRows reference(ConvolutionRows::Engine::Reference);
-    reference.computeRow(img, 1, 3, 1, 6, out.data());
+    reference.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(reference.lastPath(), ConvolutionRows::Path::Reference);
 }
 

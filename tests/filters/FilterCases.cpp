@@ -4,7 +4,11 @@
 
 #include "commands/Commands.h"
 #include "filters/Colour.h"
-#include "filters/PixelRules.h"
+#include "filters/Diffuse.h"
+#include "filters/Emboss.h"
+#include "filters/Sharpen.h"
+#include "filters/Smooth.h"
+#include "filters/Solarize.h"
 #include "platform/gdi.h"
 #include "support/Program.h"
 

@@ -10,7 +10,11 @@
 #include <string>
 
 #include "filters/Colour.h"
-#include "filters/PixelRules.h"
+#include "filters/Diffuse.h"
+#include "filters/Emboss.h"
+#include "filters/Sharpen.h"
+#include "filters/Smooth.h"
+#include "filters/Solarize.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "state/ImgMod.h"
@@ -38,7 +42,7 @@ void setGrey(ImgMod& img, int y, int x, std::int16_t v) {
 template <class Rule>
 gdi::COLORREF rowColour(const Rule& rule, int y, int x) {
     std::array<std::uint32_t, kStoreSize> line{};
-    rule.row(y, x, x, line.data());
+    rule.row(y, x, x, line);
     return gdi::fromRgb32(line[x]);
 }
 

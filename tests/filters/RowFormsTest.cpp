@@ -1,27 +1,44 @@
 // The fast forms behind the pixel rules give exactly what the rules give: the integer forms of
 // the roundings over their whole ranges, Diffuse's offsets for every possible draw, the row
 // forms over varied stores and row lengths, and the batched random draws against the sequence
-// one number at a time. This program also runs
-// with IMAGEPROC_PLAIN=1, which checks the forms for processors without SSSE3 or AVX2.
+// one number at a time. Every filter test program also runs with IMAGEPROC_PLAIN=1, which checks
+// the plain forms on any processor.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "filters/Colour.h"
-#include "filters/PixelRules.h"
+#include "filters/Diffuse.h"
+#include "filters/Emboss.h"
+#include "filters/Sharpen.h"
+#include "filters/Smooth.h"
+#include "filters/Solarize.h"
+#include "filters/StoreRows.h"
+#include "platform/Cpu.h"
 #include "platform/Random.h"
+#include "platform/Simd.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
 namespace {
+
+// The plain runs test the plain forms only if the switch reaches the choice of path.
+TEST(VectorPath, IsPlainExactlyWhenAskedForOrWhenTheBuildHasNoOther) {
+    const char* asked = std::getenv("IMAGEPROC_PLAIN");
+    const bool plainAsked = asked && *asked && std::string_view(asked) != "0";
+    EXPECT_EQ(cpu::level() == cpu::Level::Plain, plainAsked || !IMAGEPROC_SIMD_SSE2);
+}
 
 TEST(IntegerForms, NearestNinthEqualsTheRealDivisionOverItsRange) {
     for (int s = -13; s <= 32754; ++s) {
@@ -71,7 +88,8 @@ TEST(ComposeRow, GivesTheColoursOfComposeColour) {
     const auto pixels = static_cast<std::int32_t>(channels.size() / 3);
     for (std::int32_t length : {pixels, 1, 15, 16, 17, 33}) {
         std::vector<std::uint32_t> line(static_cast<std::size_t>(length) + 1, 0xDEADBEEFu);
-        composeRow(channels.data(), length, line.data());
+        composeRow(std::span(channels).first(3 * static_cast<std::size_t>(length)),
+                   std::span(line).first(static_cast<std::size_t>(length)));
         for (std::int32_t k = 0; k < length; ++k) {
             const std::int16_t* c = &channels[3 * static_cast<std::size_t>(k)];
             ASSERT_EQ(line[k], gdi::toRgb32(composeColour({{c[0], c[1], c[2]}})))
@@ -132,7 +150,7 @@ protected:
         const Span span = GetParam();
         for (int y : {2, 3, 10, 400, 797}) {
             std::array<std::uint32_t, kStoreSize> line{};
-            rowRule.row(y, span.first, span.last, line.data());
+            rowRule.row(y, span.first, span.last, line);
             for (int x = span.first; x <= span.last; ++x) {
                 ASSERT_EQ(gdi::fromRgb32(line[x]), composeColour(pixelRule(y, x)))
                     << "row " << y << ", column " << x;
@@ -167,6 +185,22 @@ TEST_P(RowForms, Diffuse) {
     EXPECT_EQ(forRows.drawn(), forPixels.drawn());
     EXPECT_EQ(forRows.next(), forPixels.next());
 }
+
+#ifndef NDEBUG
+// The row forms' bounds are checked where assertions are on (the sanitizer build): a row or
+// columns reaching past the store stop the program instead of reading beside it.
+TEST(StoreRowsDeathTest, RefuseRowsAndColumnsOutsideTheStore) {
+    auto img = std::make_unique<ImgMod>();
+    std::array<std::uint32_t, kStoreSize> line{};
+    EXPECT_DEATH(channelRow(*img, 0, kStoreSize - 1, 2), "columns within the store");
+    EXPECT_DEATH(channelRow(*img, kStoreSize, 0, 1), "a row of the store");
+    EXPECT_DEATH(SmoothRule{*img}.row(1, 0, 3, line), "columns within the store");
+    EXPECT_DEATH(EmbossRule{*img}.row(kStoreSize - 1, 1, 3, line), "a row of the store");
+    Random random;
+    const DiffuseRule diffuse{*img, random};
+    EXPECT_DEATH(diffuse.row(1, 2, 5, line), "picks within the store");
+}
+#endif
 
 // Diffuse's columns start at 2, the others' at 1; lengths around the vector widths.
 INSTANTIATE_TEST_SUITE_P(Lengths, RowForms,

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "JPEG data ends early"},
         BadFile{"jpeg_cut_in_its_tables", [] { return cut(encoded(kPicture, "jpg"), 0.1); },
-                "Unable to read image data"},
+                "JPEG data ends early"},
         BadFile{"bmp_cut_in_its_rows", [] { return cut(encoded(kPicture, "bmp"), 0.6); },
                 "BMP data ends early"},
         BadFile{"bmp_one_byte_short",
@@ -97,21 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"gif_cut_in_its_pixels", [] { return cut(smallGif(), 0.95); },
                 "GIF data ends early"},
         BadFile{"gif_cut_in_its_colour_table", [] { return cut(smallGif(), 0.3); },
-                "Unable to read image data"},
+                "GIF data ends early"},
         BadFile{"bmp_with_a_corrupt_header",
                 [] {
                     std::string bmp = encoded(kPicture, "bmp");
                     bmp[14] = 66;  // no header is 66 bytes long
                     return bmp;
                 },
-                "Unable to read image data"},
+                "BMP header has an unknown size of 66 bytes"},
         BadFile{"gif_with_a_corrupt_code_size",
                 [] {
                     std::string gif = smallGif();
                     gif[13 + 3 * 256 + 10] = 20;  // LZW codes are at most 12 bits
                     return gif;
                 },
-                "Unable to read image data"},
+                "LZW minimum code size the format does not allow"},
         BadFile{"jpeg_with_a_corrupt_table",
                 [] {
                     std::string jpeg = encoded(kPicture, "jpg");
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                         jpeg[i] = static_cast<char>(0xFF ^ jpeg[i]);
                     return jpeg;
                 },
-                "Unable to read image data"}),
+                "The picture file is damaged: its JPEG data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PictureFileTest, MissingFileSaysSo) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "state/ImgMod.h"
+
+namespace imageproc {
+
+class RunEnvironment;
+
+// Emboss: |S - lower-right + 128| for each channel, not limited: 256 to 383 count as 255 in the
+// colour.
+struct EmbossRule {
+    const ImgMod& img;
+
+    // The pixel rule, for a pixel at least one row and column inside the store.
+    Rgb16 operator()(int y, int x) const;
+
+    // The row form: the colours of columns first to last of row y into line[first..last],
+    // exactly as composing operator()'s channels pixel by pixel would give them.
+    void row(std::int32_t y, std::int32_t first, std::int32_t last,
+             std::span<std::uint32_t> line) const;
+};
+
+// The Emboss command: a filter run with EmbossRule, rows and columns 1 to size - 2.
+void Emboss(RunEnvironment& env, const ImgMod& img);
+
+}  // namespace imageproc

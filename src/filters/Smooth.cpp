@@ -1,0 +1,55 @@
+#include "filters/Smooth.h"
+
+#include <array>
+#include <cassert>
+
+#include "filters/Colour.h"
+#include "filters/FilterRun.h"
+#include "filters/StoreRows.h"
+#include "platform/numbers.h"
+
+namespace imageproc {
+
+// Channels from -1 to 255 (what Open Image stores) keep the sum of nine far inside 16 bits.
+Rgb16 SmoothRule::operator()(int y, int x) const {
+    assert(withinStore(y, x, 1) && "the 3 x 3 block lies in the store");
+    const auto& above = img.PixelStore[y - 1];
+    const auto& here = img.PixelStore[y];
+    const auto& below = img.PixelStore[y + 1];
+    Rgb16 out;
+    for (int c = 0; c < 3; ++c) {
+        const int sum = above[x - 1].c[c] + above[x].c[c] + above[x + 1].c[c] + here[x - 1].c[c] +
+                        here[x].c[c] + here[x + 1].c[c] + below[x - 1].c[c] + below[x].c[c] +
+                        below[x + 1].c[c];
+        out.c[c] = numbers::toInt16(sum / 9.0);
+    }
+    return out;
+}
+
+// Column sums of the three rows, from column first - 1 to last + 1; each block sum is then three
+// neighbouring column sums, one pixel (three channels) apart. The loops work on 16-bit lanes,
+// which the compiler vectorises; nearestNinth is the division's integer form.
+void SmoothRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
+                     std::span<std::uint32_t> line) const {
+    const std::int32_t pixels = last - first + 1;
+    const auto above = channelRow(img, y - 1, first - 1, pixels + 2);
+    const auto here = channelRow(img, y, first - 1, pixels + 2);
+    const auto below = channelRow(img, y + 1, first - 1, pixels + 2);
+    std::array<std::int16_t, 3 * kStoreSize> columns;
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        columns[i] = static_cast<std::int16_t>(above[i] + here[i] + below[i]);
+    }
+    std::array<std::int16_t, 3 * kStoreSize> out;
+    const std::size_t channels = 3 * static_cast<std::size_t>(pixels);
+    for (std::size_t i = 0; i < channels; ++i) {
+        const auto sum = static_cast<std::int16_t>(columns[i] + columns[i + 3] + columns[i + 6]);
+        out[i] = numbers::nearestNinth(sum);
+    }
+    composeRow(std::span(out).first(channels), line.subspan(first, pixels));
+}
+
+void Smooth(RunEnvironment& env, const ImgMod& img) {
+    runFilter(env, img, {"Smoothing image ...", StartPoint::AfterProgress, 1}, SmoothRule{img});
+}
+
+}  // namespace imageproc

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "state/ImgMod.h"
+
+namespace imageproc {
+
+class RunEnvironment;
+
+// Smooth: each pixel becomes the mean of the 3 x 3 block around it in the store, rounded to
+// nearest (s / 9 is never a tie).
+struct SmoothRule {
+    const ImgMod& img;
+
+    // The pixel rule, for a pixel at least one row and column inside the store.
+    Rgb16 operator()(int y, int x) const;
+
+    // The row form: the colours of columns first to last of row y into line[first..last],
+    // exactly as composing operator()'s channels pixel by pixel would give them.
+    void row(std::int32_t y, std::int32_t first, std::int32_t last,
+             std::span<std::uint32_t> line) const;
+};
+
+// The Smooth command: a filter run with SmoothRule, rows and columns 1 to size - 2.
+void Smooth(RunEnvironment& env, const ImgMod& img);
+
+}  // namespace imageproc

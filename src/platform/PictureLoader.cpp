@@ -1,0 +1,196 @@
+#include "platform/PictureLoader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/PixelBuffer.h"
+
+namespace imageproc {
+
+namespace {
+
+using codecs::DecodeResult;
+using codecs::DecodeStatus;
+
+DecodeResult systemError(int error) {
+    return DecodeResult::failed(std::strerror(error));
+}
+
+DecodeResult emptyFile() {
+    return DecodeResult::failed("The file is empty, not a picture");
+}
+
+DecodeResult tooLarge(std::int64_t limit) {
+    return DecodeResult::failed("The file is too large to be a picture: it holds more than " +
+                                std::to_string(limit / (1024 * 1024)) + " MB");
+}
+
+// What a file the decoders do not read seems to be, from its first bytes; empty when unknown.
+std::string_view kindOf(std::span<const std::uint8_t> bytes) {
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
+                                std::min<std::size_t>(bytes.size(), 512));
+    const auto startsWith = [&](std::string_view magic) { return head.starts_with(magic); };
+    const auto part = [&](std::size_t at, std::size_t n) {
+        return at <= head.size() ? head.substr(at, n) : std::string_view{};
+    };
+    if (startsWith({"II*\0", 4}) || startsWith({"MM\0*", 4})) return "a TIFF picture";
+    if (startsWith("RIFF") && part(8, 4) == "WEBP") return "a WebP picture";
+    if (startsWith("GIF8")) return "a GIF picture of a version this program does not read";
+    if (part(4, 4) == "ftyp") {
+        const std::string_view brand = part(8, 4);
+        if (brand == "avif" || brand == "avis") return "an AVIF picture";
+        if (brand.starts_with("he") || brand == "mif1") return "a HEIF picture";
+        return "a video or another ISO media file";
+    }
+    if (startsWith({"\0\0\0\x0cjP  ", 8}) || startsWith({"\xFF\x4F\xFF\x51", 4}))
+        return "a JPEG 2000 picture";
+    if (startsWith({"\0\0\1\0", 4})) return "a Windows icon";
+    if (startsWith("8BPS")) return "a Photoshop picture";
+    if (startsWith("qoif")) return "a QOI picture";
+    if (startsWith("%PDF")) return "a PDF document";
+    if (startsWith("%!PS")) return "a PostScript document";
+    if (startsWith({"PK\3\4", 4}) || startsWith({"PK\5\6", 4})) return "a ZIP archive";
+    if (startsWith("\x1F\x8B")) return "a gzip archive";
+    if (startsWith("7z\xBC\xAF\x27\x1C")) return "a 7-Zip archive";
+    if (startsWith("Rar!")) return "a RAR archive";
+    if (startsWith("\x7F"
+                   "ELF"))
+        return "a program";
+    if (head.find("<svg") != std::string_view::npos) return "an SVG picture";
+    const bool text = std::all_of(head.begin(), head.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 || u == '\t' || u == '\n' || u == '\r' || u == '\f';
+    });
+    if (text) return "text";
+    return {};
+}
+
+DecodeResult unrecognised(std::span<const std::uint8_t> bytes) {
+    std::string reason = "The file is not a picture this program reads";
+    const std::string_view kind = kindOf(bytes);
+    if (!kind.empty()) reason += ": it seems to be " + std::string(kind);
+    return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
+}
+
+// Reads the whole file into `bytes`, at most `limit` bytes; a regular file's size is known
+// beforehand, so it is read with one allocation of exactly its size.
+DecodeResult readAll(int fd, const struct stat& info, std::int64_t limit,
+                     std::vector<std::uint8_t>& bytes) {
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular && info.st_size > limit) return tooLarge(limit);
+    // One byte beyond the expected end shows whether the file has grown meanwhile.
+    std::size_t want = regular ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
+    std::size_t size = 0;
+    bytes.resize(want);
+    for (;;) {
+        if (size == bytes.size()) {
+            if (static_cast<std::int64_t>(size) > limit) return tooLarge(limit);
+            want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(size) * 2, limit + 1));
+            bytes.resize(std::max(want, size + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (n > 0) {
+            size += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A stream handed over in non-blocking mode: wait for it as a blocking read would.
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return systemError(errno);
+            continue;
+        }
+        return systemError(errno);
+    }
+    if (static_cast<std::int64_t>(size) > limit) return tooLarge(limit);
+    bytes.resize(size);
+    return DecodeResult::ok();
+}
+
+// Refuses what is not a file to read as a picture.
+DecodeResult checkKind(const struct stat& info, const LoadOptions& options) {
+    if (S_ISDIR(info.st_mode)) return DecodeResult::failed("The file is a folder, not a picture");
+    if (S_ISREG(info.st_mode)) return DecodeResult::ok();
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return DecodeResult::failed("The file is a device, not a picture");
+    if (options.readStreams && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return DecodeResult::ok();
+    return DecodeResult::failed("The file is not a regular file");
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
+    std::int64_t pixels = limits.maxPixelBytes / 4;
+    if (limits.maxSide > 0)
+        pixels = std::min(pixels, std::int64_t{limits.maxSide} * limits.maxSide);
+    // Eight bytes a pixel and a filter byte a row of one pixel; the rest for metadata.
+    constexpr std::int64_t kBesidePixels = 16 << 20;
+    return pixels * 9 + kBesidePixels;
+}
+
+DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, PixelBuffer& into,
+                         std::vector<std::uint8_t>& bytes) {
+    // Looked at before it is opened: opening a device can have effects of its own.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return systemError(errno);
+    if (DecodeResult kind = checkKind(info, options); !kind.decoded()) return kind;
+    // A FIFO read as a stream waits for its writer, as cat does: opened without waiting, it
+    // would read as empty before the writer comes. Anything else is opened without waiting, so
+    // that a path that turned into a FIFO meanwhile cannot hang the program; the kind is
+    // checked again once it is open.
+    const bool waitForWriter = options.readStreams && S_ISFIFO(info.st_mode);
+    const FdCloser file{
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK))};
+    if (file.fd < 0) return systemError(errno);
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    return LoadPictureFrom(file.fd, path, options, into, bytes);
+}
+
+DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOptions& options,
+                             PixelBuffer& into, std::vector<std::uint8_t>& bytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return systemError(errno);
+    if (DecodeResult kind = checkKind(info, options); !kind.decoded()) return kind;
+    if (DecodeResult read = readAll(fd, info, maxPictureFileBytes(options.limits), bytes);
+        !read.decoded())
+        return read;
+    return DecodePicture(bytes, options.limits, into);
+}
+
+DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, const codecs::DecodeLimits& limits,
+                           PixelBuffer& into) {
+    if (bytes.empty()) return emptyFile();
+    switch (codecs::sniff(bytes)) {
+        case codecs::Format::Bmp:
+            return codecs::decodeBmp(bytes, limits, into);
+        case codecs::Format::Gif:
+            return codecs::decodeGif(bytes, limits, into);
+        case codecs::Format::Jpeg:
+            return codecs::decodeJpeg(bytes, limits, into);
+        case codecs::Format::Png:
+            return codecs::decodePng(bytes, limits, into);
+        case codecs::Format::Unknown:
+            break;
+    }
+    return unrecognised(bytes);
+}
+
+}  // namespace imageproc

@@ -1,0 +1,259 @@
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
+#include "platform/codecs/Decoders.h"
+
+// The first frame of a GIF over giflib, read record by record so that an animation's later
+// frames are never decoded. The picture is the logical screen, as the toolkit's reader gave it:
+// the frame drawn at its place, the rest of the screen in the background colour (the picture
+// box's background when the frame has a transparent index).
+
+namespace imageproc::codecs {
+
+namespace {
+
+struct Source {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offset = 0;
+};
+
+int readSource(GifFileType* gif, GifByteType* into, int length) {
+    auto* source = static_cast<Source*>(gif->UserData);
+    const std::size_t left = source->bytes.size() - source->offset;
+    const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(length, 0)));
+    std::memcpy(into, source->bytes.data() + source->offset, n);
+    source->offset += n;
+    return static_cast<int>(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+DecodeResult damaged(const std::string& what) {
+    return DecodeResult::failed("The picture file is damaged: its GIF data " + what);
+}
+
+DecodeResult giflibFailure(int error) {
+    switch (error) {
+        case D_GIF_ERR_READ_FAILED:
+        case D_GIF_ERR_NO_SCRN_DSCR:
+        case D_GIF_ERR_NO_IMAG_DSCR:
+            return DecodeResult::failed("The picture file is incomplete: its GIF data ends early");
+        case D_GIF_ERR_IMAGE_DEFECT:
+            return damaged("has an LZW code beyond the table");
+        case D_GIF_ERR_EOF_TOO_SOON:
+            return damaged("ends its picture before the last pixel");
+        case D_GIF_ERR_WRONG_RECORD:
+            return damaged("has a block of unknown kind");
+        case D_GIF_ERR_DATA_TOO_BIG:
+            return damaged("holds more pixels than its frame");
+        case D_GIF_ERR_NOT_ENOUGH_MEM:
+            return outOfMemory();
+        default: {
+            const char* text = GifErrorString(error);
+            return damaged(std::string("cannot be read (") + (text ? text : "unknown error") + ")");
+        }
+    }
+}
+
+// giflib makes up pixels for a code the table does not hold yet, so the codes are checked
+// here first, up to the last one the frame needs: what follows it changes no pixel. `data`
+// starts at the first sub-block after the minimum code size.
+bool lzwCodesValid(std::span<const std::uint8_t> data, int minCodeSize, std::int64_t pixels) {
+    constexpr int kMaxCodes = 4096;
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    std::array<std::uint16_t, kMaxCodes> length{};
+    std::fill_n(length.begin(), clear, 1);
+    int codeSize = minCodeSize + 1;
+    int next = clear + 2;
+    int previous = -1;  // none: the first code after a clear
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    std::size_t at = 0;
+    while (pixels > 0 && at < data.size() && data[at] != 0) {
+        const std::size_t blockEnd = std::min(data.size(), at + 1 + data[at]);
+        for (++at; at < blockEnd && pixels > 0; ++at) {
+            bits |= std::uint32_t{data[at]} << bitCount;
+            bitCount += 8;
+            while (bitCount >= codeSize && pixels > 0) {
+                const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
+                bits >>= codeSize;
+                bitCount -= codeSize;
+                if (code == clear) {
+                    codeSize = minCodeSize + 1;
+                    next = clear + 2;
+                    previous = -1;
+                    continue;
+                }
+                if (code == end) return true;  // giflib reports the pixels it lacks
+                if (previous < 0) {
+                    if (code > clear) return false;
+                    pixels -= 1;
+                    previous = code;
+                    continue;
+                }
+                if (code > next) return false;
+                const int produced = code == next ? length[previous] + 1 : length[code];
+                pixels -= produced;
+                if (next < kMaxCodes) {
+                    length[next] = static_cast<std::uint16_t>(length[previous] + 1);
+                    ++next;
+                    if (next == 1 << codeSize && codeSize < 12) ++codeSize;
+                }
+                previous = code;
+            }
+        }
+    }
+    return true;  // cut short: giflib says so
+}
+
+struct Palette {
+    std::array<std::uint32_t, 256> colour;
+};
+
+// An index past the palette shows black; the transparent index the picture box's background.
+Palette paletteOf(const ColorMapObject* map, int transparent) {
+    Palette palette;
+    palette.colour.fill(PixelBuffer::kOpaque);
+    const int count = map ? std::min(map->ColorCount, 256) : 0;
+    for (int i = 0; i < count; ++i) {
+        const GifColorType& c = map->Colors[i];
+        palette.colour[i] = PixelBuffer::kOpaque | std::uint32_t{c.Red} << 16 |
+                            std::uint32_t{c.Green} << 8 | c.Blue;
+    }
+    if (transparent >= 0) palette.colour[transparent] = kPictureBackground;
+    return palette;
+}
+
+// The screen outside the first frame: the picture box's background when the frame has a
+// transparent index, else the screen's background colour from the global palette, else black.
+std::uint32_t screenBackground(const GifFileType& gif, int transparent) {
+    if (transparent >= 0) return kPictureBackground;
+    const ColorMapObject* global = gif.SColorMap;
+    if (global && gif.SBackGroundColor < global->ColorCount) {
+        const GifColorType& c = global->Colors[gif.SBackGroundColor];
+        return PixelBuffer::kOpaque | std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 |
+               c.Blue;
+    }
+    return PixelBuffer::kOpaque;
+}
+
+DecodeResult decodeFrame(GifFileType& gif, const Source& source, int transparent,
+                         const DecodeLimits& limits, PixelBuffer& out) {
+    const GifImageDesc& frame = gif.Image;
+    const std::int64_t left = frame.Left, top = frame.Top;
+    const std::int64_t frameWidth = frame.Width, frameHeight = frame.Height;
+    // A screen of size 0 takes the frame's extent.
+    const std::int64_t width = gif.SWidth > 0 ? gif.SWidth : left + frameWidth;
+    const std::int64_t height = gif.SHeight > 0 ? gif.SHeight : top + frameHeight;
+    if (DecodeResult check = checkAnnouncedSize(width, height, limits); !check.decoded())
+        return check;
+    // The frame is decoded whole even where the screen clips it: its size bounds the work.
+    if (frameWidth > 0 && frameHeight > 0) {
+        DecodeLimits frameLimits = limits;
+        frameLimits.maxSide = 0;
+        if (DecodeResult check = checkAnnouncedSize(frameWidth, frameHeight, frameLimits);
+            !check.decoded())
+            return check;
+        const int minCodeSize = source.bytes[source.offset - 1];
+        if (!lzwCodesValid(source.bytes.subspan(source.offset), minCodeSize,
+                           frameWidth * frameHeight))
+            return damaged("has an LZW code beyond the table");
+    }
+    if (!out.resize(static_cast<int>(width), static_cast<int>(height))) return outOfMemory();
+    const bool coversScreen = left == 0 && top == 0 && frameWidth >= width && frameHeight >= height;
+    if (!coversScreen) out.fill(screenBackground(gif, transparent));
+
+    const Palette palette = paletteOf(frame.ColorMap ? frame.ColorMap : gif.SColorMap, transparent);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frameWidth));
+    const std::int64_t shown = left < width ? std::min(frameWidth, width - left) : 0;
+    const auto putRow = [&](std::int64_t y) -> bool {
+        if (DGifGetLine(&gif, line.data(), static_cast<int>(frameWidth)) == GIF_ERROR) return false;
+        if (top + y >= height) return true;
+        std::uint32_t* row = out.row(static_cast<int>(top + y)) + left;
+        for (std::int64_t x = 0; x < shown; ++x)
+            row[x] = palette.colour[line[x]];
+        return true;
+    };
+    if (frameWidth > 0 && frameHeight > 0) {
+        if (frame.Interlace) {
+            static constexpr int kStart[] = {0, 4, 2, 1};
+            static constexpr int kStep[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (std::int64_t y = kStart[pass]; y < frameHeight; y += kStep[pass])
+                    if (!putRow(y)) return giflibFailure(gif.Error);
+            }
+        } else {
+            for (std::int64_t y = 0; y < frameHeight; ++y)
+                if (!putRow(y)) return giflibFailure(gif.Error);
+        }
+    }
+    return DecodeResult::ok();
+}
+
+// giflib reads the minimum code size with the frame's descriptor and refuses some sizes as a
+// read failure, so it is checked here first, from the descriptor at `record`.
+bool minCodeSizeAllowed(std::span<const std::uint8_t> bytes, std::size_t record) {
+    constexpr std::size_t kDescriptor = 9;
+    if (record + kDescriptor > bytes.size()) return true;  // cut short: giflib says so
+    const std::uint8_t flags = bytes[record + 8];
+    const std::size_t palette = (flags & 0x80) ? 3u * (2u << (flags & 7)) : 0;
+    const std::size_t at = record + kDescriptor + palette;
+    if (at >= bytes.size()) return true;
+    return bytes[at] >= 2 && bytes[at] <= 8;
+}
+
+}  // namespace
+
+DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                       PixelBuffer& out) {
+    Source source{bytes, 0};
+    int error = 0;
+    GifFile gif(DGifOpen(&source, readSource, &error));
+    if (!gif) return giflibFailure(error);
+
+    int transparent = -1;  // from a graphic control extension before the first frame
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return giflibFailure(gif->Error);
+        switch (type) {
+            case IMAGE_DESC_RECORD_TYPE: {
+                if (!minCodeSizeAllowed(bytes, source.offset))
+                    return damaged("has an LZW minimum code size the format does not allow");
+                if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return giflibFailure(gif->Error);
+                return decodeFrame(*gif, source, transparent, limits, out);
+            }
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                    return giflibFailure(gif->Error);
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                    transparent = (block[1] & 1) ? block[4] : -1;
+                while (block) {
+                    if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                        return giflibFailure(gif->Error);
+                }
+                break;
+            }
+            case TERMINATE_RECORD_TYPE:
+                return DecodeResult::failed("The GIF file holds no picture");
+            default:
+                return giflibFailure(D_GIF_ERR_WRONG_RECORD);
+        }
+    }
+}
+
+}  // namespace imageproc::codecs
