@@ -54,6 +54,7 @@ OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     const LoadOptions options = host.pictureLoadOptions();
     codecs::DecodeResult loaded =
         LoadPicture(dialog.FileName, options, session.spare, session.fileBytes);
+    session.releaseLargeFileBytes();
     if (loaded.status == codecs::DecodeStatus::Unrecognised) {
         loaded = host.readUnrecognised(dialog.FileName, options, session.spare, std::move(loaded));
     }

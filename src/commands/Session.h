@@ -20,8 +20,16 @@ struct Session {
     // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's
     // memory, which the next Open Image reuses.
     PixelBuffer spare;
-    // The last picture file's bytes, kept for their memory.
+    // The last picture file's bytes, kept for their memory while they are few.
     std::vector<std::uint8_t> fileBytes;
+
+    // Once a picture is decoded its file is no longer needed. An uncompressed one is nearly as
+    // large as its pixels, and kept it would take that much again through the filter run and
+    // the save; a compressed one is kept for the next picture to reuse.
+    void releaseLargeFileBytes() {
+        constexpr std::size_t kKept = 512 * 1024;
+        if (fileBytes.capacity() > kKept) std::vector<std::uint8_t>().swap(fileBytes);
+    }
 
     // As at a program start again, keeping the memory: ImgMod zero-filled and the random
     // sequence at its start. What the buffers hold is never read before it is written.

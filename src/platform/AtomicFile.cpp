@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace imageproc {
 
@@ -105,6 +107,40 @@ int writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+// A source's bytes, a chunk at a time.
+int writeAll(int fd, const ByteSource& source) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> chunk(std::min(kChunk, source.size()));
+    for (std::size_t offset = 0; offset < source.size();) {
+        const std::size_t n = std::min(chunk.size(), source.size() - offset);
+        source.read(offset, std::span<char>(chunk.data(), n));
+        if (const int error = writeAll(fd, std::string_view(chunk.data(), n))) return error;
+        offset += n;
+    }
+    return 0;
+}
+
+// Bytes already in memory.
+class ViewSource final : public ByteSource {
+public:
+    explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t size() const override { return bytes_.size(); }
+    void read(std::size_t offset, std::span<char> into) const override {
+        std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    }
+    std::string_view bytes() const { return bytes_; }
+
+private:
+    std::string_view bytes_;
+};
+
+// Writes the source, in one call when its bytes are in memory already.
+int writeSource(int fd, const ByteSource& source) {
+    if (const auto* view = dynamic_cast<const ViewSource*>(&source))
+        return writeAll(fd, view->bytes());
+    return writeAll(fd, source);
 }
 
 enum class Kind { New, Regular, Special };
@@ -267,12 +303,12 @@ int keepOwnerAndMode(int fd, const struct stat& old) {
 }
 
 int writeAndRename(int folder, const std::string& name, const Destination& to,
-                   std::string_view bytes, bool unnamed) {
+                   const ByteSource& bytes, bool unnamed) {
     const bool replacing = to.kind == Kind::Regular;
     Temporary temp(folder);
     int error = unnamed ? temp.createUnnamed() : temp.createNamed();
     if (!error && replacing) error = keepOwnerAndMode(temp.fd(), to.existing);
-    if (!error) error = writeAll(temp.fd(), bytes);
+    if (!error) error = writeSource(temp.fd(), bytes);
     // Only a replaced file is synced: without it a crash soon after the rename could leave an
     // empty file where the old one was. A new file has nothing to lose.
     if (!error && replacing) error = checked(atomicFileCalls().fsync(temp.fd()));
@@ -288,7 +324,7 @@ int syncFolder(int folder) {
     return checked(atomicFileCalls().fsync(listing.get()));
 }
 
-int replace(const Destination& to, std::string_view bytes) {
+int replace(const Destination& to, const ByteSource& bytes) {
     const std::size_t slash = to.path.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
@@ -305,7 +341,7 @@ int replace(const Destination& to, std::string_view bytes) {
 }
 
 // A FIFO, a device or a terminal has no file to replace: it is written into, as cp does.
-int writeInto(const std::string& path, std::string_view bytes) {
+int writeInto(const std::string& path, const ByteSource& bytes) {
     // Non-blocking only while it opens, so that a FIFO nobody reads is refused (ENXIO) instead of
     // waiting for ever.
     FileDescriptor fd(openIn(AT_FDCWD, path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -316,13 +352,17 @@ int writeInto(const std::string& path, std::string_view bytes) {
     if (S_ISREG(info.st_mode)) return EAGAIN;
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return lastError();
-    if (const int error = writeAll(fd.get(), bytes)) return error;
+    if (const int error = writeSource(fd.get(), bytes)) return error;
     return fd.close();
 }
 
 }  // namespace
 
 std::string writeFileAtomically(const std::string& path, std::string_view bytes) {
+    return writeFileAtomically(path, ViewSource(bytes));
+}
+
+std::string writeFileAtomically(const std::string& path, const ByteSource& bytes) {
     if (path.empty()) return "Cannot write a file without a name";
     Destination to;
     int error = locate(path, to);
