@@ -28,7 +28,9 @@ QFont designFont(const char* family, double points, QFont::StyleHint kind) {
     return font;
 }
 
-QFont tahoma(double points) {
+// The font of the dialog's boxes, labels, options and buttons; only the size panel itself has
+// another.
+QFont controlFont(double points) {
     return designFont("Tahoma", points, QFont::SansSerif);
 }
 
@@ -41,7 +43,7 @@ QLineEdit* textBox(QWidget* parent, const char* name, int left, int top, int wid
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(left, top, width, height);
-    box->setFont(tahoma(9.75));
+    box->setFont(controlFont(9.75));
     box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
@@ -51,7 +53,7 @@ QLabel* label(QWidget* parent, const char* name, const char* caption, int left, 
     auto* text = new QLabel(QString::fromLatin1(caption), parent);
     text->setObjectName(QString::fromLatin1(name));
     text->setGeometry(left, top, width, height);
-    text->setFont(tahoma(9.75));
+    text->setFont(controlFont(9.75));
     return text;
 }
 
@@ -60,7 +62,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
     auto* push = new QPushButton(QString::fromLatin1(caption), parent);
     push->setObjectName(QString::fromLatin1(name));
     push->setGeometry(146, top, 113, 25);
-    push->setFont(tahoma(11.25));
+    push->setFont(controlFont(11.25));
     push->setAutoDefault(false);
     push->setDefault(false);
     return push;
@@ -141,12 +143,12 @@ void Form2::createControls() {
     Option1 = new QRadioButton(QStringLiteral("3 X 3 "), SSPanel1);
     Option1->setObjectName("Option1");
     Option1->setGeometry(24, 32, 65, 25);
-    Option1->setFont(tahoma(9.75));
+    Option1->setFont(controlFont(9.75));
     Option1->setChecked(model_.Option1());
     Option2 = new QRadioButton(QStringLiteral("5 X 5"), SSPanel1);
     Option2->setObjectName("Option2");
     Option2->setGeometry(24, 56, 57, 25);
-    Option2->setFont(tahoma(9.75));
+    Option2->setFont(controlFont(9.75));
 
     Command1 = button(Client, "Command1", "Process Now", 136);
     Command2 = button(Client, "Command2", "Cancel", 168);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,7 @@
 
 #include "commands/CustomFilterDialog.h"
 #include "commands/Session.h"
+#include "support/FilterFiles.h"
 #include "support/RecordingHost.h"
 #include "support/TempFolder.h"
 
@@ -42,14 +44,9 @@ protected:
         return events;
     }
 
-    // A file holding these fields, quoted, one per CR LF line.
+    // A file of these fields in the folder, as Save Filter writes them.
     std::string filterFile(const std::vector<std::string>& fields, const std::string& name) {
-        std::string bytes;
-        for (const std::string& field : fields)
-            bytes += "\"" + field + "\"\r\n";
-        const std::string path = folder.file(name);
-        TempFolder::write(path, bytes);
-        return path;
+        return testing::writeFilterFile(folder.file(name), fields);
     }
 
     FileOutcome load(const std::string& path) {
@@ -241,16 +238,11 @@ TEST_F(CustomDialog, SaveAfterTheFirstShowingWritesThe124ByteFile) {
     const std::string path = folder.file("first.FLR");
     EXPECT_EQ(save(path), FileOutcome::Done);
 
-    std::string expected;
-    for (int line = 1; line <= 28; ++line) {
-        const char* text = "";
-        if (line == 1) text = "3";
-        if (line == 2) text = "9";
-        if (line == 3) text = "0";
-        if ((line >= 10 && line <= 12) || (line >= 15 && line <= 17) || (line >= 20 && line <= 22))
-            text = "1";
-        expected += std::string("\"") + text + "\"\r\n";
-    }
+    std::array<std::string, 25> weights;
+    for (int index : kInner)
+        weights[index] = "1";
+    const std::string expected =
+        testing::filterFileBytes(testing::filterFields("3", "9", "0", weights));
     EXPECT_EQ(expected.size(), 124u);
     EXPECT_EQ(TempFolder::read(path), expected);
     EXPECT_EQ(dialog().caption(), "first.FLR");
@@ -322,7 +314,8 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
     d.chooseOption1();
     const std::string path = folder.file("ring.FLR");
     ASSERT_EQ(save(path), FileOutcome::Done);
-    EXPECT_TRUE(TempFolder::read(path).starts_with("\"3\"\r\n\"9\"\r\n\"0\"\r\n\"r0\"\r\n"));
+    EXPECT_TRUE(
+        TempFolder::read(path).starts_with(testing::filterFileBytes({"3", "9", "0", "r0"})));
 
     RecordingHost other;
     CustomFilterDialog& fresh = other.customFilterDialog(img);

@@ -16,7 +16,7 @@
 namespace imageproc {
 namespace {
 
-using testing::patternPicture;
+using testing::gradientPicture;
 using Kind = FileDialogBackend::Kind;
 
 constexpr Rgb16 kZero{{0, 0, 0}};
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(OpenImage, ReadsIn800x800PixelByPixel) {
-    const QImage picture = patternPicture(800, 800);
+    const QImage picture = gradientPicture(800, 800);
     open(bitmap("big picture.bmp", picture));
 
     EXPECT_EQ(img().ImageWidth, 800);
@@ -51,7 +51,7 @@ TEST_F(OpenImage, ReadsIn800x800PixelByPixel) {
 }
 
 TEST_F(OpenImage, PreparesTheDialogAndKeepsTheChoice) {
-    const std::string file = bitmap("p.bmp", patternPicture(3, 3));
+    const std::string file = bitmap("p.bmp", gradientPicture(3, 3));
     host.commonDialog().FileName = "left over";
     open(file);
     ASSERT_EQ(host.dialogsShown.size(), 1u);
@@ -64,7 +64,7 @@ TEST_F(OpenImage, PreparesTheDialogAndKeepsTheChoice) {
 
 // After every row: its progress value, then one pump; never once per pixel.
 TEST_F(OpenImage, SetsTheBarAndPumpsOncePerRow) {
-    open(bitmap("p.bmp", patternPicture(7, 5)));
+    open(bitmap("p.bmp", gradientPicture(7, 5)));
     EXPECT_EQ(host.progressValues, (std::vector<float>{0, 25, 50, 75, 100}));
     EXPECT_EQ(host.pumps, 5);
     const auto first = std::find(host.events.begin(), host.events.end(), "show:Reading pixels");
@@ -89,7 +89,7 @@ class ThinPicture : public OpenImage, public ::testing::WithParamInterface<ThinC
 
 TEST_P(ThinPicture, IsReadInRowByRow) {
     const ThinCase c = GetParam();
-    const QImage picture = patternPicture(c.width, c.height);
+    const QImage picture = gradientPicture(c.width, c.height);
     open(bitmap("thin.bmp", picture));
     EXPECT_EQ(img().ImageWidth, c.width);
     EXPECT_EQ(img().ImageHeight, c.height);
@@ -118,10 +118,10 @@ class TooLarge : public OpenImage, public ::testing::WithParamInterface<TooLarge
 // The refused picture is shown at its full size, the sizes are 0, and the window, the caption
 // and the store are those of before.
 TEST_P(TooLarge, IsRefusedWithTheMessage) {
-    const QImage first = patternPicture(30, 20);
+    const QImage first = gradientPicture(30, 20);
     open(bitmap("first.bmp", first));
     host.events.clear();
-    const QImage large = patternPicture(GetParam().width, GetParam().height);
+    const QImage large = gradientPicture(GetParam().width, GetParam().height);
     open(bitmap("large.bmp", large));
 
     EXPECT_EQ(host.messages,
@@ -153,7 +153,7 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 class Outcome : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
 public:
     std::string picture(int width, int height) {
-        return bitmap("p.bmp", patternPicture(width, height));
+        return bitmap("p.bmp", gradientPicture(width, height));
     }
     std::string text() {
         testing::writeFile(path("notes.txt"), "not a picture");
@@ -202,13 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 // undecoded: the message and the sizes as for any too-large picture, and Picture1 untouched,
 // since there is nothing it could show.
 TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
-    const QImage first = patternPicture(30, 20);
+    const QImage first = gradientPicture(30, 20);
     open(bitmap("first.bmp", first));
     host.events.clear();
     host.loadOptions.readStreams = true;
     host.loadOptions.limits.maxSide = 800;
 
-    const commands::OpenOutcome outcome = open(bitmap("wide.bmp", patternPicture(801, 3)));
+    const commands::OpenOutcome outcome = open(bitmap("wide.bmp", gradientPicture(801, 3)));
     EXPECT_EQ(outcome.status, commands::OpenOutcome::Refused);
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"dialog:open",
@@ -222,8 +222,8 @@ TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
 // Picture1 takes the decoded pixels by exchange with the session's spare buffer: once both are
 // large enough, opening pictures takes no fresh pixel memory, and each shows its own pixels.
 TEST_F(OpenImage, TakesThePictureWithoutCopyingOrAllocating) {
-    const QImage a = patternPicture(60, 50);
-    const QImage b = patternPicture(40, 55);
+    const QImage a = gradientPicture(60, 50);
+    const QImage b = gradientPicture(40, 55);
     const std::string aFile = bitmap("a.bmp", a);
     const std::string bFile = bitmap("b.bmp", b);
     open(aFile);
@@ -256,7 +256,7 @@ TEST(OpenImageMemory, APictureThatCannotGetItsMemoryIsRefusedWithNotEnoughMemory
 }
 
 TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
-    const QImage first = patternPicture(30, 20);
+    const QImage first = gradientPicture(30, 20);
     open(bitmap("first.bmp", first));
     testing::writeFile(path("notes.txt"), "not a picture");
     open(path("notes.txt"));
@@ -272,7 +272,7 @@ TEST_F(OpenImage, FileThatIsNoPictureKeepsThePictureAndTheCaption) {
 }
 
 TEST_F(OpenImage, CancelChangesOnlyTheFileName) {
-    const QImage first = patternPicture(30, 20);
+    const QImage first = gradientPicture(30, 20);
     open(bitmap("first.bmp", first));
     host.events.clear();
     open("");
@@ -288,7 +288,7 @@ TEST_F(OpenImage, CancelChangesOnlyTheFileName) {
 
 // The store is never cleared: what the larger picture left outside the smaller one stays.
 TEST_F(OpenImage, SmallerPictureAfterALargerOneKeepsTheLargerOnesRecords) {
-    const QImage large = patternPicture(80, 60);
+    const QImage large = gradientPicture(80, 60);
     QImage small(64, 48, QImage::Format_RGB32);
     small.fill(qRgb(10, 20, 30));
     open(bitmap("large.bmp", large));
@@ -307,8 +307,8 @@ TEST_F(OpenImage, SmallerPictureAfterALargerOneKeepsTheLargerOnesRecords) {
 // A smaller picture opened inside the pump applies to the rest of the interrupted read-in: its
 // rows past the new picture read as "no pixel", and nothing is read or written out of bounds.
 TEST_F(OpenImage, PictureOpenedDuringTheReadInAppliesToItsRest) {
-    const QImage first = patternPicture(50, 40);
-    const QImage nested = patternPicture(20, 10);
+    const QImage first = gradientPicture(50, 40);
+    const QImage nested = gradientPicture(20, 10);
     const std::string firstFile = bitmap("first.bmp", first);
     const std::string nestedFile = bitmap("nested.bmp", nested);
     host.onPump = [&](int pump) {
@@ -344,9 +344,9 @@ protected:
     std::string makeFile() {
         switch (GetParam()) {
             case NamedFileCase::Picture:
-                return bitmap("a b.bmp", patternPicture(9, 4));
+                return bitmap("a b.bmp", gradientPicture(9, 4));
             case NamedFileCase::TooLarge:
-                return bitmap("wide.bmp", patternPicture(801, 3));
+                return bitmap("wide.bmp", gradientPicture(801, 3));
             case NamedFileCase::NoPicture:
                 testing::writeFile(path("notes.txt"), "not a picture");
                 return path("notes.txt");
@@ -361,7 +361,7 @@ protected:
 };
 
 TEST_P(NamedFile, OpensAsTheDialogsChoice) {
-    const std::string before = bitmap("before.bmp", patternPicture(7, 5));
+    const std::string before = bitmap("before.bmp", gradientPicture(7, 5));
     const std::string file = makeFile();
     open(before);
     namedHost.dialogAnswers.push_back(before);

@@ -14,7 +14,7 @@ namespace imageproc {
 namespace {
 
 using testing::encoded;
-using testing::patternPicture;
+using testing::gradientPicture;
 using testing::readFile;
 
 class SaveImage : public CommandTest {
@@ -39,7 +39,7 @@ TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
 }
 
 TEST_F(SaveImage, AfterARefusedPictureWritesItAtItsFullSize) {
-    const QImage large = patternPicture(801, 12);
+    const QImage large = gradientPicture(801, 12);
     open(bitmap("large.bmp", large));
     save(path("out.bmp"));
     EXPECT_EQ(savedPicture(path("out.bmp")), large);
@@ -48,7 +48,7 @@ TEST_F(SaveImage, AfterARefusedPictureWritesItAtItsFullSize) {
 // The proposed name is the opened file's: confirmed, it becomes a bitmap, whatever its name
 // says. Save Image changes neither the state, nor the caption.
 TEST_F(SaveImage, OverTheOpenedFileReplacesItWithABitmap) {
-    const QImage picture = patternPicture(40, 30);
+    const QImage picture = gradientPicture(40, 30);
     testing::writeFile(path("photo.jpg"), encoded(picture, "png"));
     open(path("photo.jpg"));
     const std::string caption = host.caption;
@@ -63,7 +63,7 @@ TEST_F(SaveImage, OverTheOpenedFileReplacesItWithABitmap) {
 }
 
 TEST_F(SaveImage, CancelledWritesNothing) {
-    const std::string file = bitmap("opened.bmp", patternPicture(10, 10));
+    const std::string file = bitmap("opened.bmp", gradientPicture(10, 10));
     open(file);
     const std::string before = readFile(file);
     EXPECT_EQ(save("").status, commands::SaveOutcome::Cancelled);
@@ -82,7 +82,7 @@ TEST_F(SaveImage, NextSaveProposesThePathSavedTo) {
 
 // The write fails: the user is told why, the existing file is whole, and the program goes on.
 TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
-    open(bitmap("large.bmp", patternPicture(300, 200)));
+    open(bitmap("large.bmp", gradientPicture(300, 200)));
     testing::writeFile(path("old.bmp"), "the old file");
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};

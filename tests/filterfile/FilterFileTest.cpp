@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "filterfile/FilterFile.h"
+#include "support/FilterFiles.h"
 #include "support/TempFolder.h"
 
 namespace imageproc::filterfile {
@@ -17,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Fields = std::vector<std::string>;
+using testing::filterFileBytes;
 using testing::TempFolder;
 
 class FilterFileFolder : public ::testing::Test {
@@ -40,11 +43,13 @@ FilterTexts sampleTexts() {
 }
 
 TEST(FileBytes, PutsEveryTextUnchangedBetweenQuotesOnItsOwnCrLfLine) {
-    const std::string bytes = fileBytes(sampleTexts());
-    EXPECT_TRUE(bytes.starts_with("\"5\"\r\n\" 2.5\"\r\n\"-3 \"\r\n\"0\"\r\n\"1\"\r\n"));
-    EXPECT_NE(bytes.find("\r\n\"\"\r\n\"5\"\r\n"), std::string::npos);  // the empty box 4
-    EXPECT_NE(bytes.find("\"a, b\"\r\n"), std::string::npos);
-    EXPECT_TRUE(bytes.ends_with("\"24\"\r\n"));
+    std::array<std::string, kWeightCount> weights;
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        weights[i] = std::to_string(i);
+    weights[4] = "";
+    weights[7] = "a, b";
+    EXPECT_EQ(fileBytes(sampleTexts()),
+              filterFileBytes(testing::filterFields("5", " 2.5", "-3 ", weights)));
 }
 
 TEST(UnwritableReason, NamesQuotesLineBreaksAndOverlongTexts) {
@@ -93,21 +98,28 @@ Fields numbered(int count) {
     return fields;
 }
 
-std::string quotedLines(int count, const char* lineEnd) {
-    std::string bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += "\"" + std::to_string(i) + "\"" + lineEnd;
+// A file of count numbered fields, as Save Filter would write them.
+std::string numberedFile(int count) {
+    return filterFileBytes(numbered(count));
+}
+
+// The same with other line ends, as other editors leave them.
+std::string numberedFileEndingLinesWith(int count, const std::string& lineEnd) {
+    std::string bytes = numberedFile(count);
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + lineEnd.size()))
+        bytes.replace(at, 2, lineEnd);
     return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldReading,
     ::testing::Values(
-        ReadCase{"crlf_lines", quotedLines(28, "\r\n"), numbered(28)},
-        ReadCase{"lf_lines", quotedLines(28, "\n"), numbered(28)},
-        ReadCase{"cr_lines", quotedLines(3, "\r"), numbered(3)},
-        ReadCase{"more_than_28_fields", quotedLines(40, "\r\n"), numbered(28)},
-        ReadCase{"empty", "", {}}, ReadCase{"only_line_ends", "\r\n\n\r\n", {}},
+        ReadCase{"crlf_lines", numberedFile(28), numbered(28)},
+        ReadCase{"lf_lines", numberedFileEndingLinesWith(28, "\n"), numbered(28)},
+        ReadCase{"cr_lines", numberedFileEndingLinesWith(3, "\r"), numbered(3)},
+        ReadCase{"more_than_28_fields", numberedFile(40), numbered(28)}, ReadCase{"empty", "", {}},
+        ReadCase{"only_line_ends", "\r\n\n\r\n", {}},
         ReadCase{"without_quotes", "3\r\n9\r\n0\r\n", {"3", "9", "0"}},
         ReadCase{"blanks_around", "  \"3\" \t\r\n\t 9  \r\n", {"3", "9"}},
         ReadCase{
@@ -201,16 +213,16 @@ TEST_P(Loading, ReadsWhatTheFileHasAndSaysWhyItStopped) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Loading,
     ::testing::Values(
-        LoadCase{"complete", quotedLines(28, "\r\n"), LoadResult::Status::Complete, 28, ""},
-        LoadCase{"forty_fields", quotedLines(40, "\r\n"), LoadResult::Status::Complete, 28, ""},
-        LoadCase{"two_fields", quotedLines(2, "\r\n"), LoadResult::Status::Short, 2,
+        LoadCase{"complete", numberedFile(28), LoadResult::Status::Complete, 28, ""},
+        LoadCase{"forty_fields", numberedFile(40), LoadResult::Status::Complete, 28, ""},
+        LoadCase{"two_fields", numberedFile(2), LoadResult::Status::Short, 2,
                  "ends after 2 fields"},
         LoadCase{"empty", "", LoadResult::Status::Short, 0, "holds no fields"},
-        LoadCase{"truncated_in_a_field", quotedLines(9, "\r\n") + "\"1", LoadResult::Status::Short,
-                 10, "ends after 10 fields"},
+        LoadCase{"truncated_in_a_field", numberedFile(9) + "\"1", LoadResult::Status::Short, 10,
+                 "ends after 10 fields"},
         LoadCase{"megabytes_on_one_line", std::string(3 << 20, '7'), LoadResult::Status::CannotRead,
                  0, "field 1 is longer than"},
-        LoadCase{"megabytes_after_the_fields", quotedLines(28, "\r\n") + std::string(3 << 20, 'x'),
+        LoadCase{"megabytes_after_the_fields", numberedFile(28) + std::string(3 << 20, 'x'),
                  LoadResult::Status::Complete, 28, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
@@ -244,7 +256,7 @@ TEST_F(FilterFileFolder, AFifoIsReadAsAStreamWhenAsked) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         std::ofstream out(fifo, std::ios::binary);
-        out << quotedLines(28, "\r\n");
+        out << numberedFile(28);
     });
     const LoadResult loaded = loadFile(fifo, true);
     writer.join();

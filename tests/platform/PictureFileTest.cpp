@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureLoader.h"
+#include "platform/PixelBuffer.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 
@@ -22,8 +25,8 @@ using testing::cut;
 using testing::encoded;
 using testing::gifBytes;
 using testing::gifClaiming;
+using testing::gradientPicture;
 using testing::jpegClaiming;
-using testing::patternPicture;
 using testing::writeFile;
 
 class PictureFileTest : public ::testing::Test {
@@ -65,7 +68,7 @@ TEST_P(LoadFailure, GivesADescriptionAndNoPicture) {
     EXPECT_NE(loaded.error.find(GetParam().description), std::string::npos) << loaded.error;
 }
 
-const QImage kPicture = patternPicture(64, 48);
+const QImage kPicture = gradientPicture(64, 48);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
@@ -147,19 +150,18 @@ void PrintTo(const HugeCase& c, std::ostream* os) {
 
 class HugeHeader : public PictureFileTest, public ::testing::WithParamInterface<HugeCase> {};
 
-long peakMemoryKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
+// A picture's pixels go into a PixelBuffer, which counts every fresh allocation: memory taken and
+// never touched would not show in the process's size, so the count is what tells.
 TEST_P(HugeHeader, IsRefusedBeforeItsPixelsAreAllocated) {
     const std::string file = write("huge", GetParam().bytes(60000, 60000));
-    const long before = peakMemoryKb();
-    const testing::LoadedPicture loaded = testing::loadedPicture(file);
-    EXPECT_LT(peakMemoryKb() - before, 64 * 1024);
-    EXPECT_TRUE(loaded.image.isNull());
-    EXPECT_EQ(loaded.error,
+    PixelBuffer pixels;
+    std::vector<std::uint8_t> bytes;
+    const std::uint64_t allocationsBefore = PixelBuffer::allocationCount();
+    const codecs::DecodeResult loaded = LoadPicture(file, LoadOptions{}, pixels, bytes);
+    EXPECT_EQ(PixelBuffer::allocationCount(), allocationsBefore);
+    EXPECT_EQ(pixels.capacityBytes(), 0u);
+    EXPECT_FALSE(loaded.decoded());
+    EXPECT_EQ(loaded.reason,
               "The picture is too large to load: 60000 x 60000 pixels need more than 256 MB");
 }
 
@@ -255,7 +257,7 @@ class BitmapWriter : public ::testing::TestWithParam<QSize> {};
 
 // Rows are padded to four bytes: widths 1 to 5 cover every padding.
 TEST_P(BitmapWriter, WritesA24BitBitmapThatReadsBackExactly) {
-    const QImage picture = patternPicture(GetParam().width(), GetParam().height());
+    const QImage picture = gradientPicture(GetParam().width(), GetParam().height());
     const std::string bytes = bitmapFileBytes(testing::pixelsOf(picture));
     const std::size_t rowBytes = (static_cast<std::size_t>(picture.width()) * 3 + 3) / 4 * 4;
     ASSERT_EQ(bytes.size(), 54 + rowBytes * static_cast<std::size_t>(picture.height()));
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
                                            QSize(5, 4), QSize(333, 294)));
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
-    const QImage picture = patternPicture(7, 5);
+    const QImage picture = gradientPicture(7, 5);
     ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
     EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
               picture);

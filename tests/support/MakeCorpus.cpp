@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
     } sizes[] = {{1, 1},     {2, 2},     {3, 400},  {7, 5},    {57, 43},
                  {300, 200}, {800, 800}, {801, 10}, {10, 801}, {900, 5}};
     for (const auto& size : sizes) {
-        const QImage picture = patternPicture(size.width, size.height);
+        const QImage picture = gradientPicture(size.width, size.height);
         const std::string stem =
             "pattern-" + std::to_string(size.width) + "x" + std::to_string(size.height);
         put(stem + ".bmp", encoded(picture, "bmp"));
         put(stem + ".jpg", encoded(picture, "jpg"));
         put(stem + ".png", encoded(picture, "png"));
     }
-    const QImage photo = patternPicture(120, 90);
+    const QImage photo = gradientPicture(120, 90);
     for (int orientation = 1; orientation <= 8; ++orientation) {
         put("exif-" + std::to_string(orientation) + ".jpg",
             withExifOrientation(encoded(photo, "jpg"), orientation));

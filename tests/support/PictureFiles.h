@@ -11,9 +11,14 @@
 
 namespace imageproc::testing {
 
-// A picture whose every pixel differs from its neighbours: (x, y) has red x mod 256, green
-// y mod 256 and blue (x / 256 + 4 y / 256 + 7 x + 3 y) mod 256.
-QImage patternPicture(int width, int height);
+// A picture of smooth ramps whose every pixel differs from its neighbours: (x, y) has red
+// x mod 256, green y mod 256 and blue (x / 256 + 4 y / 256 + 7 x + 3 y) mod 256. Lossy coders
+// keep it close and compress it as they would a photo.
+QImage gradientPicture(int width, int height);
+
+// A picture of noise: every pixel a hash of its place and the seed, so that neighbours differ in
+// each channel, from 0 to 255; another seed gives another picture of the same size.
+QImage patternPicture(int width, int height, std::uint32_t seed = 1);
 
 // The picture encoded by Qt as "bmp", "jpg" or "png".
 std::string encoded(const QImage& picture, const char* format);

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "commands/Session.h"
+#include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 #include "support/RecordingHost.h"
 
 namespace imageproc::testing {
-
-// A picture of the given size whose every pixel differs from its neighbours in each channel,
-// from 0 to 255; seed picks another one.
-QImage patternPicture(int width, int height, std::uint32_t seed = 1);
 
 // A picture of one colour (0xRRGGBB).
 QImage uniformPicture(int width, int height, std::uint32_t rgb);

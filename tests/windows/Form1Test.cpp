@@ -108,7 +108,7 @@ void Form1Test::cleanup() {
 QString Form1Test::picture(const char* name, int width, int height) {
     const QString file = dir_.filePath(QString::fromUtf8(name));
     testing::writeFile(file.toStdString(),
-                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
+                       bitmapFileBytes(testing::pixelsOf(testing::gradientPicture(width, height))));
     return file;
 }
 
@@ -321,7 +321,7 @@ void Form1Test::otherFormatsOpenThroughQtsReaders_data() {
 // that they open as they did before it, read in exactly.
 void Form1Test::otherFormatsOpenThroughQtsReaders() {
     QFETCH(QString, format);
-    const QImage image = testing::patternPicture(45, 31);
+    const QImage image = testing::gradientPicture(45, 31);
     const QString file = dir_.filePath(QStringLiteral("photo.") + format);
     QVERIFY(image.save(file, format.toUtf8().constData()));
     open(file);
@@ -343,7 +343,7 @@ void Form1Test::otherFormatsOpenThroughQtsReaders() {
 
 // The box paints its persistent image's pixels, wrapped as they are, inside its border.
 void Form1Test::pictureBoxPaintsThePersistentImage() {
-    const QImage image = testing::patternPicture(37, 23);
+    const QImage image = testing::gradientPicture(37, 23);
     open(picture("p.bmp", 37, 23));
     PictureBox& box = *form_->Picture1;
     const QImage shown =
@@ -411,7 +411,7 @@ void Form1Test::dropOpensTheFirstFile() {
     QTRY_COMPARE(form_->windowTitle(), QStringLiteral("dropped.bmp    (30, 20)"));
     QCOMPARE(session_->imgMod.ImageWidth, std::int16_t{30});
     QCOMPARE(testing::imageOf(form_->Picture1->image().pixels()),
-             testing::patternPicture(30, 20).convertToFormat(QImage::Format_RGB32));
+             testing::gradientPicture(30, 20).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(form_->commonDialog().FileName, first.toStdString());
     QCOMPARE(form_->commonDialog().FileTitle(), std::string("dropped.bmp"));
 }

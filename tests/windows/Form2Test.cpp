@@ -1,22 +1,23 @@
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
-#include <deque>
-#include <functional>
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "LeakedWindows.h"
+#include "ModalAnswers.h"
 #include "commands/Session.h"
+#include "support/FilterFiles.h"
 #include "support/TempFolder.h"
 #include "windows/Form1.h"
 #include "windows/Form2.h"
@@ -25,79 +26,15 @@ using imageproc::CustomFilterDialog;
 using imageproc::Form1;
 using imageproc::Form2;
 using imageproc::Session;
+using imageproc::testing::ModalAnswers;
 using imageproc::testing::TempFolder;
-
-namespace {
-
-// Answers the modal windows that open from now on, in order: a test stands in for the user at
-// every message box and dialog that would otherwise wait for ever. An answer returns whether it
-// is done; one that is not (a file dialog still busy reading its folder) is given again.
-using Answer = std::function<bool(QWidget*)>;
-
-class ModalAnswers : public QObject {
-public:
-    explicit ModalAnswers(std::deque<Answer> answers) : answers_(std::move(answers)) {
-        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
-        timer_.start(10);
-    }
-    bool allGiven() const { return answers_.empty(); }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == answered_ || answers_.empty()) return;
-        if (!answers_.front()(modal)) return;
-        answered_ = modal;
-        answers_.pop_front();
-    }
-
-    std::deque<Answer> answers_;
-    QPointer<QWidget> answered_;
-    QTimer timer_;
-};
-
-// Presses OK on a message box, keeping its text.
-Answer okay(QString* text) {
-    return [text](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box) return false;
-        if (text) *text = box->text();
-        box->accept();
-        return true;
-    };
-}
-
-// Types the path into the file name box, as a user would, and confirms. Typing does not wait for
-// the dialog to read its folder, which selecting a file would.
-Answer chooseFile(const std::string& path) {
-    return [path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        auto* name =
-            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name) return false;
-        name->setText(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, through the public base
-        return !dialog->isVisible();
-    };
-}
-
-}  // namespace
 
 class Form2Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        session_ = std::make_unique<Session>();
-        form_ = std::make_unique<Form2>(session_->imgMod, nullptr);
-    }
-    void cleanup() {
-        form_.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(),
-                             QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return w->isVisible(); }));
-    }
+    void init();
+    void cleanup();
 
     void controls_data();
     void controls();
@@ -120,7 +57,27 @@ private:
 
     std::unique_ptr<Session> session_;
     std::unique_ptr<Form2> form_;
+    std::unique_ptr<ModalAnswers> answers_;
 };
+
+void Form2Test::init() {
+    session_ = std::make_unique<Session>();
+    form_ = std::make_unique<Form2>(session_->imgMod, nullptr);
+    answers_ = std::make_unique<ModalAnswers>();
+}
+
+// Every window a test opened is gone once its owners are: one left over, shown or hidden, would
+// meet the next test's answers and checks. What leaked is closed either way.
+void Form2Test::cleanup() {
+    const bool answered = answers_->done();
+    answers_.reset();
+    form_.reset();
+    session_.reset();
+    const QStringList leaked = imageproc::testing::closeLeakedWindows();
+    QVERIFY2(leaked.isEmpty(),
+             qPrintable(QStringLiteral("windows left open: ") + leaked.join(QStringLiteral(", "))));
+    QVERIFY2(answered, "a dialog the test expected never came");
+}
 
 void Form2Test::controls_data() {
     QTest::addColumn<QString>("name");
@@ -279,33 +236,35 @@ void Form2Test::refusedNumbersKeepTheDialogShown() {
     img.FilterDivisor = 3;
     form_->show();
     form_->Text2->setText(QStringLiteral("99999"));
-    QString said;
-    ModalAnswers answers({okay(&said)});
+    answers_->pressInMessageBox();
     QTest::mouseClick(form_->Command1, Qt::LeftButton);
-    QVERIFY(answers.allGiven());
-    QCOMPARE(said, QStringLiteral("Divide holds 99999, which lies outside -32768 to 32767."));
+    QVERIFY(answers_->done());
+    QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
+    QCOMPARE(answers_->messageBoxes[0].text,
+             QStringLiteral("Divide holds 99999, which lies outside -32768 to 32767."));
     QVERIFY(form_->isVisible());
     QCOMPARE(img.FilterDivisor, std::int16_t{3});
     form_->hide();
 }
 
-std::string fiveByFiveFile() {
-    std::string bytes = "\"5\"\r\n\"4\"\r\n\"-1\"\r\n";
-    for (int i = 0; i < 25; ++i)
-        bytes.append(1, '"').append(std::to_string(i)).append("\"\r\n");
-    return bytes;
+// A five by five filter dividing by 4 with a bias of -1, each weight its box's index.
+std::vector<std::string> fiveByFive() {
+    std::array<std::string, 25> weights;
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        weights[i] = std::to_string(i);
+    return imageproc::testing::filterFields("5", "4", "-1", weights);
 }
 
 // Each file command starts from a dialog that never chose a file, so the file dialog proposes
 // none that could take the place of the one the test chooses.
 void Form2Test::loadThroughTheMenu() {
     TempFolder folder;
-    const std::string path = folder.file("five.FLR");
-    TempFolder::write(path, fiveByFiveFile());
+    const std::string path =
+        imageproc::testing::writeFilterFile(folder.file("five.FLR"), fiveByFive());
     form_->show();
-    ModalAnswers answers({chooseFile(path)});
+    answers_->chooseFile(QString::fromStdString(path));
     form_->FileLoad->trigger();
-    QVERIFY(answers.allGiven());
+    QVERIFY(answers_->done());
     QCOMPARE(form_->windowTitle(), QStringLiteral("five.FLR"));
     QVERIFY(form_->Option2->isChecked());
     QCOMPARE(form_->Text2->text(), QStringLiteral("4"));
@@ -324,10 +283,10 @@ void Form2Test::saveThroughTheMenu() {
     form_->Text3->setText(QStringLiteral("-1"));
     for (int i = 0; i < 25; ++i)
         form_->Text1[i]->setText(QString::number(i));
-    ModalAnswers answers({chooseFile(path)});
+    answers_->chooseFile(QString::fromStdString(path));
     form_->FileSave->trigger();
-    QVERIFY(answers.allGiven());
-    QCOMPARE(TempFolder::read(path), fiveByFiveFile());
+    QVERIFY(answers_->done());
+    QCOMPARE(TempFolder::read(path), imageproc::testing::filterFileBytes(fiveByFive()));
     QCOMPARE(form_->windowTitle(), QStringLiteral("copy.FLR"));
     form_->hide();
 }
@@ -338,19 +297,19 @@ void Form2Test::titleBarCloseDiscardsTheDialog() {
     form_.reset();
     Form1 window(*session_);
     QPointer<Form2> first;
-    QString completion;
-    ModalAnswers answers({[&first](QWidget* modal) {
-                              first = qobject_cast<Form2*>(modal);
-                              if (!first) return false;
-                              first->Text2->setText(QStringLiteral("3"));
-                              first->Option2->click();
-                              first->close();
-                              return true;
-                          },
-                          okay(&completion)});
+    answers_->then([&first](QWidget* modal) {
+        first = qobject_cast<Form2*>(modal);
+        if (!first) return false;
+        first->Text2->setText(QStringLiteral("3"));
+        first->Option2->click();
+        first->close();
+        return true;
+    });
+    answers_->pressInMessageBox();
     window.ProcessCustom->trigger();
-    QVERIFY(answers.allGiven());
-    QVERIFY(completion.startsWith(QStringLiteral("Processing completed in ")));
+    QVERIFY(answers_->done());
+    QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
+    QVERIFY(answers_->messageBoxes[0].text.startsWith(QStringLiteral("Processing completed in ")));
     QCOMPARE(session_->imgMod.FilterDivisor, std::int16_t{1});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());

@@ -90,7 +90,7 @@ private:
 void LeavingTest::initTestCase() {
     picture_ = dir_.filePath(QStringLiteral("large.bmp"));
     testing::writeFile(picture_.toStdString(),
-                       bitmapFileBytes(testing::pixelsOf(testing::patternPicture(800, 800))));
+                       bitmapFileBytes(testing::pixelsOf(testing::gradientPicture(800, 800))));
 }
 
 void LeavingTest::endsAtOnceWithStatusZero_data() {

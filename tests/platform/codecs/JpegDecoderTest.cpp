@@ -26,7 +26,7 @@ using imageproc::testing::jpegClaiming;
 using imageproc::testing::JpegColours;
 using imageproc::testing::JpegOptions;
 using imageproc::testing::libjpegFile;
-using imageproc::testing::patternPicture;
+using imageproc::testing::gradientPicture;
 using imageproc::testing::withExifOrientation;
 using ::testing::HasSubstr;
 
@@ -65,7 +65,7 @@ QImage qtPicture(const std::string& bytes) {
 }
 
 QImage photo(int width, int height) {
-    return patternPicture(width, height);
+    return gradientPicture(width, height);
 }
 
 std::string qtJpeg(int width, int height, int quality) {

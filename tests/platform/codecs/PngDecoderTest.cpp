@@ -300,10 +300,10 @@ TEST(PngDecoder, keysSixteenBitColourAsTheFileSays) {
 }
 
 TEST(PngDecoder, readsWhatTheToolkitWrote) {
-    const std::string bytes = encoded(patternPicture(300, 200), "png");
+    const std::string bytes = encoded(gradientPicture(300, 200), "png");
     PixelBuffer out;
     ASSERT_TRUE(decodePng(asBytes(bytes), {}, out).decoded());
-    EXPECT_TRUE(samePixels(out, patternPicture(300, 200)));
+    EXPECT_TRUE(samePixels(out, gradientPicture(300, 200)));
 }
 
 struct Refusal {
