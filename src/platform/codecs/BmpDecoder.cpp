@@ -481,15 +481,32 @@ private:
 
     std::uint32_t* row() { return out_.row(out_.height() - 1 - y_) + x_; }
 
+    // Encoders that compress the padded rows of an uncompressed bitmap (ImageMagick among them)
+    // run on into the row's padding, up to four bytes' worth of pixels. Those pixels were never
+    // part of the picture and are dropped; a run past the padding is damage.
+    int paddedWidth() const {
+        const int unit = fourBits_ ? 8 : 4;
+        return (out_.width() + unit - 1) / unit * unit;
+    }
+
+    // How many of count pixels from the column x_ on lie within the picture.
+    unsigned shown(unsigned count) const {
+        const int room = out_.width() - x_;
+        return room <= 0 ? 0u : std::min(count, static_cast<unsigned>(room));
+    }
+
     Refusal run(unsigned count, unsigned value) {
-        if (static_cast<int>(count) > out_.width() - x_) return pastRow("run");
-        std::uint32_t* dst = row();
-        if (fourBits_) {
-            const std::uint32_t first = colours_[value >> 4], second = colours_[value & 0x0F];
-            for (unsigned i = 0; i < count; ++i)
-                dst[i] = (i & 1) ? second : first;
-        } else {
-            std::fill_n(dst, count, colours_[value]);
+        if (static_cast<int>(count) > paddedWidth() - x_) return pastRow("run");
+        const unsigned n = shown(count);
+        if (n > 0) {
+            std::uint32_t* dst = row();
+            if (fourBits_) {
+                const std::uint32_t first = colours_[value >> 4], second = colours_[value & 0x0F];
+                for (unsigned i = 0; i < n; ++i)
+                    dst[i] = (i & 1) ? second : first;
+            } else {
+                std::fill_n(dst, n, colours_[value]);
+            }
         }
         x_ += static_cast<int>(count);
         return {};
@@ -497,16 +514,19 @@ private:
 
     // Stored pixels, padded to a 16-bit boundary.
     Refusal literal(unsigned count) {
-        if (static_cast<int>(count) > out_.width() - x_) return pastRow("run");
+        if (static_cast<int>(count) > paddedWidth() - x_) return pastRow("run");
         const std::size_t bytes = fourBits_ ? (count + 1) / 2 : count;
         if (!holds(data_, at_, bytes + (bytes & 1))) return endsEarly();
         const std::uint8_t* src = data_.data() + at_;
-        std::uint32_t* dst = row();
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned index = !fourBits_ ? src[i]
-                                   : (i & 1)  ? src[i / 2] & 0x0F
-                                              : src[i / 2] >> 4;
-            dst[i] = colours_[index];
+        const unsigned n = shown(count);
+        if (n > 0) {
+            std::uint32_t* dst = row();
+            for (unsigned i = 0; i < n; ++i) {
+                const unsigned index = !fourBits_ ? src[i]
+                                       : (i & 1)  ? src[i / 2] & 0x0F
+                                                  : src[i / 2] >> 4;
+                dst[i] = colours_[index];
+            }
         }
         at_ += bytes + (bytes & 1);
         x_ += static_cast<int>(count);

@@ -417,6 +417,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  3,
                  {kRed, kRed, kBlue, kBlue, kBlue, kGreen, kRed, kBlue, kBlue}},
+        Expected{"rle8_runs_into_the_row_padding_as_imagemagick_writes_them",
+                 [] {
+                     // A row 3 wide compressed as its padded 4: the padding pixel is dropped.
+                     return rle8(3, 1, std::string{3, 2, 1, 1, 0, 1});
+                 },
+                 3,
+                 {kGreen, kGreen, kGreen}},
         Expected{"rle8_end_of_line_after_the_last_row",
                  [] {
                      return rle8(2, 1, std::string{2, 2, 0, 0});
@@ -492,14 +499,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"rle8_run_past_the_row",
                 [] {
-                    return file(rle8(4, 2, {5, 1, 0, 1}));
+                    return file(rle8(3, 2, {5, 1, 0, 1}));  // 3 is padded to 4, not 5
                 },
                 kRunPastRow},
         Refused{"rle4_run_past_the_row",
                 [] {
+                    // Past the row's padding too: 3 pixels are padded to 8 in four bits.
                     BmpFile f = indexed(3, 1, 4, 4);
                     f.compression = kRle4;
-                    f.pixels = std::string{4, 0x12, 0, 1};
+                    f.pixels = std::string{9, 0x12, 0, 1};
                     return file(f);
                 },
                 kRunPastRow},
