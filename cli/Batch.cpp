@@ -23,7 +23,7 @@
 #include "cli/StandardInput.h"
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 #include "commands/Session.h"
 #include "filterfile/FilterFile.h"
 #include "platform/AtomicFile.h"
@@ -322,7 +322,7 @@ int runBatch(const Arguments& arguments, std::ostream& messages, const BatchSett
 }
 
 int saveFirstFilter(const std::string& path, std::ostream& messages) {
-    const std::string error = filterfile::saveFile(path, CustomFilterDialog::initialTexts());
+    const std::string error = filterfile::saveFile(path, CustomFilterForm::initialTexts());
     if (error.empty()) return 0;
     messages << error << '\n';
     return 1;

@@ -54,11 +54,11 @@ std::string CliHost::programFolder() {
     return runtime::programFolder();
 }
 
-CustomFilterDialog& CliHost::customFilterDialog(ImgMod& filterState) {
+CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
     if (!customDialog_) {
-        customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
-                                                             static_cast<FileDialogBackend&>(*this),
-                                                             static_cast<CustomFilterView&>(*this));
+        customDialog_ =
+            std::make_unique<CustomFilterForm>(filterState, static_cast<FileDialogBackend&>(*this),
+                                               static_cast<CustomFilterView&>(*this));
         customDialog_->readStreams = true;
         customDialog_->Form_Load();
     }
@@ -66,7 +66,7 @@ CustomFilterDialog& CliHost::customFilterDialog(ImgMod& filterState) {
 }
 
 void CliHost::showCustomFilterDialog(ImgMod& filterState) {
-    CustomFilterDialog& dialog = customFilterDialog(filterState);
+    CustomFilterForm& dialog = customFilterForm(filterState);
     customFilterFailed_ = false;
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();

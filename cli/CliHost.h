@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 #include "commands/Host.h"
 #include "platform/CommonDialog.h"
 #include "platform/PersistentImage.h"
@@ -62,7 +62,7 @@ public:
     void fitWindowToPicture() override {}
     void setCaption(std::string_view) override {}
     std::string programFolder() override;
-    CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
+    CustomFilterForm& customFilterForm(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
     // A pipe is read as a stream, and a picture the batch would refuse as too large is refused
     // from its header: there is nothing to show it on.
@@ -85,7 +85,7 @@ private:
     CommonDialog dialog_;
     std::deque<std::string> answers_;
     std::string lastMessage_;
-    std::unique_ptr<CustomFilterDialog> customDialog_;
+    std::unique_ptr<CustomFilterForm> customDialog_;
     std::string filterPath_;
     bool customFilterFailed_ = false;
     bool dialogHidden_ = false;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 #include "commands/Host.h"
 #include "commands/Session.h"
 #include "filters/Custom.h"
@@ -20,7 +20,7 @@ bool ProcessCustom(Host& host, Session& session) {
     if (img.FilterDivisor == 0) img.FilterDivisor = 1;
     // Read after the dialog closed; after a close through its title bar this makes it afresh,
     // in 3 x 3.
-    const std::int16_t radius = host.customFilterDialog(img).Option1() ? 1 : 2;
+    const std::int16_t radius = host.customFilterForm(img).Option1() ? 1 : 2;
     host.pumpEvents();
     Custom(host, img, radius, start);
     return true;

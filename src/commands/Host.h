@@ -9,7 +9,7 @@
 namespace imageproc {
 
 class CommonDialog;
-class CustomFilterDialog;
+class CustomFilterForm;
 class PixelBuffer;
 struct ImgMod;
 
@@ -34,7 +34,7 @@ public:
     // The custom filter dialog Form2, writing into filterState. It is created on first use, its
     // Load handler run, and lives until it is closed through its title bar, which discards it
     // with its texts: the next use creates it afresh.
-    virtual CustomFilterDialog& customFilterDialog(ImgMod& filterState) = 0;
+    virtual CustomFilterForm& customFilterForm(ImgMod& filterState) = 0;
 
     // Shows Form2 modally (creating it if need be) and returns once it is hidden by Process Now
     // or Cancel, or closed through its title bar.

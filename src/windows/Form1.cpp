@@ -242,7 +242,7 @@ void Form1::discardForm2() {
     form2_ = nullptr;
 }
 
-CustomFilterDialog& Form1::customFilterDialog(ImgMod& filterState) {
+CustomFilterForm& Form1::customFilterForm(ImgMod& filterState) {
     return form2(filterState).model();
 }
 

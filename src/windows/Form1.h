@@ -70,7 +70,7 @@ public:
     void fitWindowToPicture() override;
     void setCaption(std::string_view caption) override;
     std::string programFolder() override;
-    CustomFilterDialog& customFilterDialog(ImgMod& filterState) override;
+    CustomFilterForm& customFilterForm(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
     codecs::DecodeResult readUnrecognised(const std::string& path, const LoadOptions& options,
                                           PixelBuffer& picture,

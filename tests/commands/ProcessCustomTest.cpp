@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/CustomFilter.h"
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 #include "commands/Session.h"
 #include "support/QtPixels.h"
 #include "support/RecordingHost.h"
@@ -52,7 +52,7 @@ protected:
     // The user: types these texts (box index, text; 25 is the divisor, 26 the bias), chooses the
     // size and presses Process Now.
     void user(std::vector<std::pair<int, std::string>> texts, bool fiveByFive = false) {
-        host.onCustomFilterDialog = [texts, fiveByFive](CustomFilterDialog& d) {
+        host.onCustomFilterDialog = [texts, fiveByFive](CustomFilterForm& d) {
             for (auto& [box, text] : texts)
                 (box < 25 ? d.Text1[box] : (box == 25 ? d.Text2 : d.Text3)) = text;
             fiveByFive ? d.chooseOption2() : d.chooseOption1();
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CustomRun, CancelRunsNothing) {
     picture(6, 6, varied);
     const QImage before = testing::imageOf(host.picture().pixels());
-    host.onCustomFilterDialog = [](CustomFilterDialog& d) { d.Command2_Click(); };
+    host.onCustomFilterDialog = [](CustomFilterForm& d) { d.Command2_Click(); };
     EXPECT_FALSE(commands::ProcessCustom(host, *session));
     EXPECT_EQ(img.FilterCancelled, kTrue);
     EXPECT_EQ(testing::imageOf(host.picture().pixels()), before);
@@ -344,7 +344,7 @@ TEST_F(CustomRun, ProgressRisesStrictlyInsideTheBarOnAnEightHundredRowPicture) {
 
 TEST_F(CustomRun, ClosingTheNewDialogThroughItsTitleBarRunsBlackInThreeByThree) {
     picture(6, 6, varied);
-    host.onCustomFilterDialog = [this](CustomFilterDialog& d) {
+    host.onCustomFilterDialog = [this](CustomFilterForm& d) {
         d.chooseOption2();
         host.closeCustomFilterDialog();
     };
@@ -364,7 +364,7 @@ TEST_F(CustomRun, ClosingLaterRunsTheStoredFilterInThreeByThree) {
     picture(7, 7, varied);
     user(only({kCentreOne, kDivideByOne, {26, "-255"}}), true);
     commands::ProcessCustom(host, *session);
-    host.onCustomFilterDialog = [this](CustomFilterDialog&) { host.closeCustomFilterDialog(); };
+    host.onCustomFilterDialog = [this](CustomFilterForm&) { host.closeCustomFilterDialog(); };
     commands::ProcessCustom(host, *session);
     EXPECT_EQ(shown(1, 1, 0), 255 - varied(1, 1, 0));  // in 5 x 5 this pixel is not computed
     EXPECT_EQ(host.existingCustomFilterDialog()->Text1[0], "");  // afresh: initial texts

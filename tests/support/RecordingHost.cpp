@@ -65,11 +65,11 @@ int RecordingHost::count(std::string_view kind) const {
     return static_cast<int>(std::count(events.begin(), events.end(), kind));
 }
 
-CustomFilterDialog& RecordingHost::customFilterDialog(ImgMod& filterState) {
+CustomFilterForm& RecordingHost::customFilterForm(ImgMod& filterState) {
     if (!customDialog_) {
-        customDialog_ = std::make_unique<CustomFilterDialog>(filterState,
-                                                             static_cast<FileDialogBackend&>(*this),
-                                                             static_cast<CustomFilterView&>(*this));
+        customDialog_ =
+            std::make_unique<CustomFilterForm>(filterState, static_cast<FileDialogBackend&>(*this),
+                                               static_cast<CustomFilterView&>(*this));
         events.emplace_back("custom:created");
         customDialog_->Form_Load();
     }
@@ -77,7 +77,7 @@ CustomFilterDialog& RecordingHost::customFilterDialog(ImgMod& filterState) {
 }
 
 void RecordingHost::showCustomFilterDialog(ImgMod& filterState) {
-    CustomFilterDialog& dialog = customFilterDialog(filterState);
+    CustomFilterForm& dialog = customFilterForm(filterState);
     events.emplace_back("custom:shown");
     if (onCustomFilterDialog) onCustomFilterDialog(dialog);
 }

@@ -22,7 +22,7 @@
 #include "windows/Form1.h"
 #include "windows/Form2.h"
 
-using imageproc::CustomFilterDialog;
+using imageproc::CustomFilterForm;
 using imageproc::Form1;
 using imageproc::Form2;
 using imageproc::Session;
@@ -128,7 +128,7 @@ void Form2Test::controls() {
 }
 
 void Form2Test::gridBoxes() {
-    for (int index = 0; index < CustomFilterDialog::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
         QLineEdit* box = form_->Text1[index];
         QCOMPARE(box->parentWidget(), form_->Client);
         QCOMPARE(box->geometry(), QRect(8 + 24 * (index % 5), 16 + 24 * (index / 5), 25, 25));
@@ -169,12 +169,12 @@ void Form2Test::ringFollowsTheSizeChoice() {
     form_->show();
     QTest::mouseClick(form_->Option2, Qt::LeftButton);
     QVERIFY(form_->Option2->isChecked());
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         QVERIFY(form_->Text1[index]->isVisible());
     QTest::keyClicks(form_->Text1[0], "0.25");
     QCOMPARE(form_->model().Text1[0], std::string("0.25"));
     QTest::mouseClick(form_->Option1, Qt::LeftButton);
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         QVERIFY(form_->Text1[index]->isHidden());
     QCOMPARE(form_->Text1[0]->text(), QStringLiteral("0.25"));
     for (int index : {6, 12, 18})

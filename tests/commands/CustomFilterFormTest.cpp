@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 #include "commands/Session.h"
 #include "support/FilterFiles.h"
 #include "support/RecordingHost.h"
@@ -26,7 +26,7 @@ constexpr int kInner[] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
 // The dialog over a fresh shared state, with a recording host as its window and file dialogs.
 class CustomDialog : public ::testing::Test {
 protected:
-    CustomFilterDialog& dialog() { return host.customFilterDialog(img); }
+    CustomFilterForm& dialog() { return host.customFilterForm(img); }
 
     // The events from the n-th on that start with prefix.
     std::vector<std::string> eventsFrom(std::size_t n, const std::string& prefix) const {
@@ -39,7 +39,7 @@ protected:
 
     static std::vector<std::string> ringEvents(bool visible) {
         std::vector<std::string> events;
-        for (int index : CustomFilterDialog::outerRing())
+        for (int index : CustomFilterForm::outerRing())
             events.push_back("custom:box:" + std::to_string(index) + (visible ? ":1" : ":0"));
         return events;
     }
@@ -66,12 +66,12 @@ protected:
 };
 
 TEST_F(CustomDialog, FirstShowsTheThreeByThreeMeanWithTheRingHiddenInItsOrder) {
-    const CustomFilterDialog& d = dialog();
+    const CustomFilterForm& d = dialog();
     EXPECT_EQ(d.caption(), "Custom Filter");
     EXPECT_TRUE(d.Option1());
     EXPECT_EQ(d.Text2, "9");
     EXPECT_EQ(d.Text3, "0");
-    for (int index = 0; index < CustomFilterDialog::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
         const bool inner = std::count(std::begin(kInner), std::end(kInner), index) == 1;
         EXPECT_EQ(d.boxVisible(index), inner) << index;
         EXPECT_EQ(d.Text1[index], inner ? "1" : "") << index;
@@ -96,7 +96,7 @@ TEST_F(CustomDialog, ProcessNowWithoutEditsStoresTheMeanAndHides) {
 }
 
 TEST_F(CustomDialog, RingTextsTypedInFiveByFiveSurviveThreeByThree) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     const std::size_t before = host.events.size();
     d.chooseOption2();
     EXPECT_EQ(eventsFrom(before, "custom:box:"), ringEvents(true));
@@ -115,16 +115,16 @@ TEST_F(CustomDialog, RingTextsTypedInFiveByFiveSurviveThreeByThree) {
     EXPECT_EQ(img.FilterKernel[4][4], 0.5f);
 
     d.chooseOption2();
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         EXPECT_TRUE(d.boxVisible(index));
     EXPECT_EQ(d.Text1[24], "0.5");
 }
 
 TEST_F(CustomDialog, ChoosingAnOptionTwiceChangesNothingMore) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.chooseOption1();
     d.chooseOption1();
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         EXPECT_FALSE(d.boxVisible(index));
     for (int index : kInner)
         EXPECT_TRUE(d.boxVisible(index));
@@ -142,7 +142,7 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
 class ProcessNowNumbers : public CustomDialog, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(ProcessNowNumbers, ConvertsTheTextsAsThePlatformReadsThem) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.Text2 = d.Text3 = d.Text1[12] = d.Text1[0] = GetParam().text;
     d.Command1_Click();
     EXPECT_EQ(img.FilterDivisor, GetParam().integer);
@@ -178,7 +178,7 @@ class ProcessNowRefusal : public CustomDialog, public ::testing::WithParamInterf
 
 // Nothing is stored, the cancel flag included, and the dialog stays shown.
 TEST_P(ProcessNowRefusal, NamesTheBoxAndItsValueAndStoresNothing) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.Text1[3] = "4";
     d.Text2 = "7";
     d.Command1_Click();
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CustomDialog, CancelKeepsTheStoredFilterAndTheEditedTexts) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.Command1_Click();
     d.Text1[12] = "5";
     d.Text2 = "1";
@@ -252,7 +252,7 @@ TEST_F(CustomDialog, SaveAfterTheFirstShowingWritesThe124ByteFile) {
 }
 
 TEST_F(CustomDialog, CancelledFileDialogsChangeNothing) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.Text2 = "4";
     EXPECT_EQ(d.FileSave_Click(), FileOutcome::Cancelled);
     EXPECT_EQ(d.FileLoad_Click(), FileOutcome::Cancelled);
@@ -276,7 +276,7 @@ void PrintTo(const UnsavableCase& c, std::ostream* os) {
 class SaveRefusal : public CustomDialog, public ::testing::WithParamInterface<UnsavableCase> {};
 
 TEST_P(SaveRefusal, NamesTheBoxAndWritesNothing) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     const UnsavableCase& c = GetParam();
     (c.box < 25 ? d.Text1[c.box] : (c.box == 25 ? d.Text2 : d.Text3)) = c.text;
     EXPECT_EQ(save(folder.file("x.FLR")), FileOutcome::Failed);
@@ -307,9 +307,9 @@ TEST_F(CustomDialog, FailedSaveSaysWhyAndShowsTheChosenTitle) {
 }
 
 TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBackHidden) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.chooseOption2();
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         d.Text1[index] = "r" + std::to_string(index);
     d.chooseOption1();
     const std::string path = folder.file("ring.FLR");
@@ -318,12 +318,12 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
         TempFolder::read(path).starts_with(testing::filterFileBytes({"3", "9", "0", "r0"})));
 
     RecordingHost other;
-    CustomFilterDialog& fresh = other.customFilterDialog(img);
+    CustomFilterForm& fresh = other.customFilterForm(img);
     fresh.chooseOption2();
     other.dialogAnswers.push_back(path);
     ASSERT_EQ(fresh.FileLoad_Click(), FileOutcome::Done);
     EXPECT_TRUE(fresh.Option1());
-    for (int index : CustomFilterDialog::outerRing()) {
+    for (int index : CustomFilterForm::outerRing()) {
         EXPECT_FALSE(fresh.boxVisible(index));
         EXPECT_EQ(fresh.Text1[index], "r" + std::to_string(index));
     }
@@ -343,7 +343,7 @@ TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
     };
     const std::string path = folder.file("p.FLR");
     for (int trial = 0; trial < 200; ++trial) {
-        CustomFilterDialog& d = dialog();
+        CustomFilterForm& d = dialog();
         for (std::string& text : d.Text1)
             text = randomText();
         d.Text2 = randomText();
@@ -352,7 +352,7 @@ TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
         ASSERT_EQ(save(path), FileOutcome::Done);
 
         RecordingHost other;
-        CustomFilterDialog& fresh = other.customFilterDialog(img);
+        CustomFilterForm& fresh = other.customFilterForm(img);
         other.dialogAnswers.push_back(path);
         ASSERT_EQ(fresh.FileLoad_Click(), FileOutcome::Done);
         ASSERT_EQ(fresh.texts(), d.texts());
@@ -370,13 +370,13 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 class LoadSize : public CustomDialog, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(LoadSize, ChoosesThreeByThreeOnlyForTheNumberThree) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     GetParam().threeByThree ? d.chooseOption2() : d.chooseOption1();
     std::vector<std::string> fields(28, "1");
     fields[0] = GetParam().field;
     ASSERT_EQ(load(filterFile(fields, "size.FLR")), FileOutcome::Done);
     EXPECT_EQ(d.Option1(), GetParam().threeByThree);
-    for (int index : CustomFilterDialog::outerRing())
+    for (int index : CustomFilterForm::outerRing())
         EXPECT_EQ(d.boxVisible(index), !GetParam().threeByThree);
 }
 
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSize,
                                            SizeCase{"", false}));
 
 TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     const filterfile::FilterTexts before = d.texts();
     EXPECT_EQ(load(filterFile({"5", "2"}, "two.FLR")), FileOutcome::Short);
     EXPECT_FALSE(d.Option1());
@@ -401,7 +401,7 @@ TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
 }
 
 TEST_F(CustomDialog, AShortFileSetsTheWeightsUpToTheLastFieldRead) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     std::vector<std::string> fields{"3", "d", "b"};
     for (int i = 0; i < 7; ++i)
         fields.push_back("w" + std::to_string(i));
@@ -438,7 +438,7 @@ class LoadBroken : public CustomDialog, public ::testing::WithParamInterface<Bro
 // The file's title shows, the user learns why, and nothing else changes.
 TEST_P(LoadBroken, ChangesNothingButTheCaptionAndSaysWhy) {
     const BrokenCase& c = GetParam();
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     const filterfile::FilterTexts before = d.texts();
     const std::string path = folder.file("broken.FLR");
     if (c.exists) TempFolder::write(path, c.bytes);
@@ -471,7 +471,7 @@ TEST_F(CustomDialog, BinaryGarbageLoadsAsTextsWithoutHarm) {
 }
 
 TEST_F(CustomDialog, LoadFollowedByCancelKeepsTheSharedSettings) {
-    CustomFilterDialog& d = dialog();
+    CustomFilterForm& d = dialog();
     d.Command1_Click();
     std::vector<std::string> fields(28, "2");
     ASSERT_EQ(load(filterFile(fields, "twos.FLR")), FileOutcome::Done);

@@ -43,7 +43,7 @@ enum class FileOutcome {
 // The custom filter dialog Form2 as its handlers see it: the texts of its boxes, its size
 // choice, the visibility of its boxes and its caption. Form2 shows it; the batch front end and
 // the tests drive it directly. Numbers are made from the texts only at Process Now.
-class CustomFilterDialog {
+class CustomFilterForm {
 public:
     static constexpr int kBoxCount = 25;
     static constexpr std::string_view kCaption = "Custom Filter";
@@ -51,7 +51,7 @@ public:
 
     // filterState receives Process Now and Cancel; files answers the dialog's file dialogs.
     // The creator runs Form_Load once the view is ready.
-    CustomFilterDialog(ImgMod& filterState, FileDialogBackend& files, CustomFilterView& view);
+    CustomFilterForm(ImgMod& filterState, FileDialogBackend& files, CustomFilterView& view);
 
     // The texts as designed: "1" in the nine centre boxes, the outer ring empty, divisor "9",
     // bias "0", 3 x 3.

@@ -1,4 +1,4 @@
-#include "commands/CustomFilterDialog.h"
+#include "commands/CustomFilterForm.h"
 
 #include <cmath>
 
@@ -28,8 +28,8 @@ bool fitsInt16(double v) {
 
 }  // namespace
 
-CustomFilterDialog::CustomFilterDialog(ImgMod& filterState, FileDialogBackend& files,
-                                       CustomFilterView& view)
+CustomFilterForm::CustomFilterForm(ImgMod& filterState, FileDialogBackend& files,
+                                   CustomFilterView& view)
     : CommonDialog1(files), filterState_(filterState), view_(view) {
     const filterfile::FilterTexts initial = initialTexts();
     Text1 = initial.weights;
@@ -38,7 +38,7 @@ CustomFilterDialog::CustomFilterDialog(ImgMod& filterState, FileDialogBackend& f
     visible_.fill(true);
 }
 
-filterfile::FilterTexts CustomFilterDialog::initialTexts() {
+filterfile::FilterTexts CustomFilterForm::initialTexts() {
     filterfile::FilterTexts texts{"3", "9", "0", {}};
     const std::string one(1, '1');
     for (int index : {6, 7, 8, 11, 12, 13, 16, 17, 18})
@@ -46,49 +46,49 @@ filterfile::FilterTexts CustomFilterDialog::initialTexts() {
     return texts;
 }
 
-const std::array<int, 16>& CustomFilterDialog::outerRing() {
+const std::array<int, 16>& CustomFilterForm::outerRing() {
     // The top and bottom rows column by column, then the ends of the rows between.
     static constexpr std::array<int, 16> kRing{0, 20, 1, 21, 2,  22, 3,  23,
                                                4, 24, 5, 9,  10, 14, 15, 19};
     return kRing;
 }
 
-filterfile::FilterTexts CustomFilterDialog::texts() const {
+filterfile::FilterTexts CustomFilterForm::texts() const {
     return {option1_ ? "3" : "5", Text2, Text3, Text1};
 }
 
-void CustomFilterDialog::Form_Load() {
+void CustomFilterForm::Form_Load() {
     Option1_Click();
 }
 
-void CustomFilterDialog::Option1_Click() {
+void CustomFilterForm::Option1_Click() {
     setRingVisible(false);
 }
 
-void CustomFilterDialog::Option2_Click() {
+void CustomFilterForm::Option2_Click() {
     setRingVisible(true);
 }
 
-void CustomFilterDialog::setRingVisible(bool visible) {
+void CustomFilterForm::setRingVisible(bool visible) {
     for (int index : outerRing()) {
         visible_[index] = visible;
         view_.boxVisibilityChanged(index);
     }
 }
 
-void CustomFilterDialog::chooseOption1() {
+void CustomFilterForm::chooseOption1() {
     option1_ = true;
     Option1_Click();
 }
 
-void CustomFilterDialog::chooseOption2() {
+void CustomFilterForm::chooseOption2() {
     option1_ = false;
     Option2_Click();
 }
 
 // Every box is checked before anything is stored, so a refused value leaves the shared
 // settings exactly as they were.
-std::string CustomFilterDialog::refusalOfNumbers() const {
+std::string CustomFilterForm::refusalOfNumbers() const {
     for (int index = 0; index < kBoxCount; ++index) {
         const double v = numbers::textToNumber(Text1[index]);
         if (std::isinf(numbers::toSingle(v))) {
@@ -106,7 +106,7 @@ std::string CustomFilterDialog::refusalOfNumbers() const {
     return {};
 }
 
-void CustomFilterDialog::Command1_Click() {
+void CustomFilterForm::Command1_Click() {
     if (const std::string refusal = refusalOfNumbers(); !refusal.empty()) {
         view_.dialogMessage(refusal);
         return;
@@ -123,12 +123,12 @@ void CustomFilterDialog::Command1_Click() {
     view_.dialogHidden();
 }
 
-void CustomFilterDialog::Command2_Click() {
+void CustomFilterForm::Command2_Click() {
     filterState_.FilterCancelled = kTrue;
     view_.dialogHidden();
 }
 
-std::string CustomFilterDialog::refusalOfTexts() const {
+std::string CustomFilterForm::refusalOfTexts() const {
     const std::vector<std::string> fields = filterfile::fieldsOf(texts());
     for (std::size_t field = 1; field < fields.size(); ++field) {
         if (const std::string why = filterfile::unwritableReason(fields[field]); !why.empty()) {
@@ -139,7 +139,7 @@ std::string CustomFilterDialog::refusalOfTexts() const {
     return {};
 }
 
-bool CustomFilterDialog::chooseFilterFile(FileDialogBackend::Kind kind) {
+bool CustomFilterForm::chooseFilterFile(FileDialogBackend::Kind kind) {
     CommonDialog1.Filter = kFileFilter;
     CommonDialog1.CancelError = true;
     try {
@@ -156,7 +156,7 @@ bool CustomFilterDialog::chooseFilterFile(FileDialogBackend::Kind kind) {
     return true;
 }
 
-FileOutcome CustomFilterDialog::FileSave_Click() {
+FileOutcome CustomFilterForm::FileSave_Click() {
     // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
     if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
         view_.dialogMessage(refusal);
@@ -171,7 +171,7 @@ FileOutcome CustomFilterDialog::FileSave_Click() {
     return FileOutcome::Done;
 }
 
-FileOutcome CustomFilterDialog::FileLoad_Click() {
+FileOutcome CustomFilterForm::FileLoad_Click() {
     if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return FileOutcome::Cancelled;
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
     apply(loaded.fields);
@@ -183,7 +183,7 @@ FileOutcome CustomFilterDialog::FileLoad_Click() {
 
 // The fields read, as far as they go: the size as soon as field 1 is there, the divisor and the
 // bias once both are, and the weights one by one.
-void CustomFilterDialog::apply(const std::vector<std::string>& fields) {
+void CustomFilterForm::apply(const std::vector<std::string>& fields) {
     if (!fields.empty()) {
         if (numbers::textToNumber(fields[0]) == 3.0) {
             chooseOption1();
