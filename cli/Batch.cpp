@@ -105,9 +105,14 @@ Worker::Worker() = default;
 Worker::~Worker() = default;
 
 void Worker::startAfresh(std::ostream& messages, std::string_view prefix) {
-    if (!session_) session_ = std::make_unique<Session>();
+    // A new session is as at a program start already; zeroing its store again would touch
+    // 3.8 MB for nothing.
+    if (session_) {
+        session_->restart();
+    } else {
+        session_ = std::make_unique<Session>();
+    }
     if (!host_) host_ = std::make_unique<CliHost>(messages, prefix);
-    session_->restart();
     host_->restart(messages, prefix);
 }
 

@@ -28,8 +28,16 @@ void readIn(Host& host, ImgMod& img) {
         // Taken once a row: only the pump, between rows, can replace the picture.
         const gdi::Dc dc = host.picture().dc();
         auto& records = img.PixelStore[y];
-        for (std::int32_t x = 0; x <= columnEnd; ++x) {
-            records[x] = splitColour(gdi::GetPixel(dc, x, y));
+        if (columnEnd >= 0 && dc.surface.contains(columnEnd, y)) {
+            // Every pixel of the row is there, so GetPixel would give its colour, never -1, and
+            // the split of a colour from 0 to 0xFFFFFF is its three bytes: read them straight.
+            const std::uint32_t* line = dc.surface.row(y);
+            for (std::int32_t x = 0; x <= columnEnd; ++x)
+                records[x] = channelsOf(line[x]);
+        } else {
+            for (std::int32_t x = 0; x <= columnEnd; ++x) {
+                records[x] = splitColour(gdi::GetPixel(dc, x, y));
+            }
         }
         host.setProgress(progressValue(y, img.ImageHeight));
         host.pumpEvents();

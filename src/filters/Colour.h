@@ -33,4 +33,11 @@ inline Rgb16 splitColour(gdi::COLORREF colour) {
              static_cast<std::int16_t>(blue)}};
 }
 
+// The split of a stored pixel 0xFFRRGGBB, which is the split of its colour (0 to 0xFFFFFF).
+inline Rgb16 channelsOf(std::uint32_t pixel) {
+    return {{static_cast<std::int16_t>((pixel >> 16) & 0xFF),
+             static_cast<std::int16_t>((pixel >> 8) & 0xFF),
+             static_cast<std::int16_t>(pixel & 0xFF)}};
+}
+
 }  // namespace imageproc
