@@ -73,10 +73,7 @@ using testing::TempFolder;
 class OutOfMemory : public ::testing::Test {
 protected:
     std::string picture(const std::string& name, int width, int height) {
-        const std::string path = folder.file(name);
-        testing::writeFile(
-            path, bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
-        return path;
+        return testing::writePatternBitmap(folder.file(name), width, height);
     }
     void TearDown() override { starved = false; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "cli/Batch.h"
 #include "platform/PictureFile.h"
 #include "platform/PixelBuffer.h"
+#include "support/FilterFiles.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 #include "support/TempFolder.h"
@@ -21,20 +23,17 @@ using testing::TempFolder;
 class WorkerTest : public ::testing::Test {
 protected:
     std::string picture(const std::string& name, int width, int height) {
-        const std::string path = folder.file(name);
-        testing::writeFile(
-            path, bitmapFileBytes(testing::pixelsOf(testing::patternPicture(width, height))));
-        return path;
+        return testing::writePatternBitmap(folder.file(name), width, height);
     }
 
-    // 28 fields: 3 x 3, divisor 1, bias 0, an edge kernel.
+    // 3 x 3, divisor 1, bias 0, an edge kernel.
     std::string edgeFilter() {
-        std::string bytes = "\"3\"\r\n\"1\"\r\n\"0\"\r\n";
-        for (int box = 0; box < 25; ++box)
-            bytes += std::string("\"") + (box == 12 ? "8" : (box == 7 ? "-8" : "0")) + "\"\r\n";
-        const std::string path = folder.file("edge.FLR");
-        testing::writeFile(path, bytes);
-        return path;
+        std::array<std::string, 25> weights;
+        weights.fill("0");
+        weights[7] = "-8";
+        weights[12] = "8";
+        return testing::writeFilterFile(folder.file("edge.FLR"),
+                                        testing::filterFields("3", "1", "0", weights));
     }
 
     TempFolder folder;

@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "platform/PersistentImage.h"
+#include "platform/PictureFile.h"
 #include "platform/PictureLoader.h"
 #include "platform/codecs/Decoders.h"
+#include "support/PictureFiles.h"
 
 namespace imageproc::testing {
 
@@ -26,6 +28,11 @@ QImage imageOf(const PixelBuffer& pixels) {
     return QImage(reinterpret_cast<const uchar*>(pixels.bits()), pixels.width(), pixels.height(),
                   pixels.strideBytes(), QImage::Format_RGB32)
         .copy();
+}
+
+std::string writePatternBitmap(const std::string& path, int width, int height) {
+    writeFile(path, bitmapFileBytes(pixelsOf(patternPicture(width, height))));
+    return path;
 }
 
 void give(PersistentImage& picture, const QImage& image) {

@@ -19,6 +19,9 @@ PixelBuffer pixelsOf(const QImage& picture);
 // A copy of the pixels as an opaque QImage of Format_RGB32.
 QImage imageOf(const PixelBuffer& pixels);
 
+// Writes the pattern picture of that size to path as a 24-bit bitmap and returns the path.
+std::string writePatternBitmap(const std::string& path, int width, int height);
+
 // Picture1 takes the picture, as a loaded one.
 void give(PersistentImage& picture, const QImage& image);
 

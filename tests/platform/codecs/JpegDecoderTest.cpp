@@ -22,11 +22,11 @@ namespace {
 
 using imageproc::testing::cut;
 using imageproc::testing::encoded;
+using imageproc::testing::gradientPicture;
 using imageproc::testing::jpegClaiming;
 using imageproc::testing::JpegColours;
 using imageproc::testing::JpegOptions;
 using imageproc::testing::libjpegFile;
-using imageproc::testing::gradientPicture;
 using imageproc::testing::withExifOrientation;
 using ::testing::HasSubstr;
 
