@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -25,11 +26,22 @@ std::size_t roundUp(std::size_t value, std::size_t to) {
     return (value + to - 1) / to * to;
 }
 
+// What the block's mapping covers: its pages, or its whole huge pages when the last is one.
+std::size_t mappedLength(std::size_t bytes) {
+    return std::max(roundUp(bytes, 4096), detail::hugeStretch(bytes));
+}
+
 void* systemMap(std::size_t length) {
     return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
 }  // namespace
+
+std::size_t detail::hugeStretch(std::size_t bytes) {
+    const std::size_t whole = bytes / kHugePage * kHugePage;
+    const std::size_t tail = bytes - whole;
+    return tail >= kHugePage / 4 * 3 ? whole + kHugePage : whole;
+}
 
 detail::MapCall& detail::mapCall() {
     static MapCall call = systemMap;
@@ -40,7 +52,7 @@ void* allocate(std::size_t bytes) noexcept {
     if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
     // Map a huge page more than needed, then give back what lies before the first 2 MB boundary
     // and after the block, so that the block starts on one.
-    const std::size_t length = roundUp(bytes, 4096);
+    const std::size_t length = mappedLength(bytes);
     const std::size_t reach = length + kHugePage;
     void* area = detail::mapCall()(reach);
     if (area == MAP_FAILED) return nullptr;
@@ -49,10 +61,8 @@ void* allocate(std::size_t bytes) noexcept {
     if (aligned > start) ::munmap(area, aligned - start);
     const std::uintptr_t end = aligned + length;
     if (start + reach > end) ::munmap(reinterpret_cast<void*>(end), start + reach - end);
-    // Only whole huge pages: a huge page over the tail would take up to 2 MB the block never
-    // uses. Where huge pages are off, this asks nothing and the block is an ordinary one.
-    const std::size_t whole = bytes / kHugePage * kHugePage;
-    ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    // Where huge pages are off, this asks nothing and the block is an ordinary one.
+    ::madvise(reinterpret_cast<void*>(aligned), detail::hugeStretch(bytes), MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -62,7 +72,7 @@ void release(void* block, std::size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
-    ::munmap(block, roundUp(bytes, 4096));
+    ::munmap(block, mappedLength(bytes));
 }
 
 }  // namespace imageproc::large_memory

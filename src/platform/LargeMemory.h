@@ -6,10 +6,12 @@ namespace imageproc::large_memory {
 
 // Memory for a picture-sized block (a pixel buffer, the pixel store). Where the system has
 // transparent huge pages, the block's whole 2 MB stretches are asked for as huge pages: a fresh
-// block is then touched with one page fault per 2 MB instead of 512, which is most of what a
-// one-picture process spends in the kernel. The tail that fills no whole 2 MB stays in small
-// pages, so the block takes no more memory than it needs. Small blocks, and every block in a
-// sanitizer build (whose checks need the ordinary allocator), come from operator new.
+// block is then touched with one page fault per 2 MB instead of 512, and small pages cost about
+// ten times as much a megabyte here, which is most of what a one-picture process spends in the
+// kernel. A tail that fills at least three quarters of a huge page is given one too (the store,
+// 3.7 MB, takes 4 MB); a smaller tail stays in small pages, so that no block takes more than
+// half a megabyte beyond its size. Small blocks, and every block in a sanitizer build (whose
+// checks need the ordinary allocator), come from operator new.
 //
 // Returns nullptr when the memory cannot be had. The memory is not initialised.
 void* allocate(std::size_t bytes) noexcept;
@@ -18,6 +20,9 @@ void* allocate(std::size_t bytes) noexcept;
 void release(void* block, std::size_t bytes) noexcept;
 
 namespace detail {
+
+// The bytes from a mapped block's start that are asked for as huge pages.
+std::size_t hugeStretch(std::size_t bytes);
 
 // The mapping of a block's pages, which tests replace to see memory run out; mmap's own
 // arguments and MAP_FAILED on failure.
