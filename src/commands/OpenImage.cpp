@@ -31,9 +31,8 @@ void readIn(Host& host, ImgMod& img) {
         if (columnEnd >= 0 && dc.surface.contains(columnEnd, y)) {
             // Every pixel of the row is there, so GetPixel would give its colour, never -1, and
             // the split of a colour from 0 to 0xFFFFFF is its three bytes: read them straight.
-            const std::uint32_t* line = dc.surface.row(y);
-            for (std::int32_t x = 0; x <= columnEnd; ++x)
-                records[x] = channelsOf(line[x]);
+            const auto pixels = static_cast<std::size_t>(columnEnd) + 1;
+            channelsOfRow(std::span(dc.surface.row(y), pixels), std::span(records).first(pixels));
         } else {
             for (std::int32_t x = 0; x <= columnEnd; ++x) {
                 records[x] = splitColour(gdi::GetPixel(dc, x, y));

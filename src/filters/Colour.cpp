@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "filters/StoreRows.h"
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
 
@@ -14,6 +15,11 @@ inline void composeRowPlain(std::span<const std::int16_t> channels, std::span<st
         const auto pixel = channels.subspan(3 * k, 3);
         out[k] = gdi::toRgb32(composeColour({{pixel[0], pixel[1], pixel[2]}}));
     }
+}
+
+inline void channelsOfRowPlain(std::span<const std::uint32_t> line, std::span<Rgb16> records) {
+    for (std::size_t k = 0; k < line.size(); ++k)
+        records[k] = channelsOf(line[k]);
 }
 
 #if IMAGEPROC_SIMD_SSSE3
@@ -49,6 +55,26 @@ IMAGEPROC_TARGET_SSSE3 void composeRowSsse3(std::span<const std::int16_t> channe
     }
     composeRowPlain(channels.subspan(3 * k), out.subspan(k));
 }
+
+// Eight pixels (two loads of four, bytes blue, green, red, 0xFF each) a step, into 24 channels:
+// three stores of eight, each channel's byte widened with a zero.
+IMAGEPROC_TARGET_SSSE3 void channelsOfRowSsse3(std::span<const std::uint32_t> line,
+                                               std::span<Rgb16> records) {
+    const __m128i first = _mm_setr_epi8(2, -1, 1, -1, 0, -1, 6, -1, 5, -1, 4, -1, 10, -1, 9, -1);
+    const __m128i middle = _mm_setr_epi8(0, -1, 6, -1, 5, -1, 4, -1, 10, -1, 9, -1, 8, -1, 14, -1);
+    const __m128i last = _mm_setr_epi8(5, -1, 4, -1, 10, -1, 9, -1, 8, -1, 14, -1, 13, -1, 12, -1);
+    auto* channels = reinterpret_cast<std::int16_t*>(records.data());
+    std::size_t k = 0;
+    for (; k + 8 <= line.size(); k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k + 4));
+        auto* out = reinterpret_cast<__m128i*>(channels + 3 * k);
+        _mm_storeu_si128(out, _mm_shuffle_epi8(a, first));                              // 0, 1, 2
+        _mm_storeu_si128(out + 1, _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 8), middle));  // 2 to 5
+        _mm_storeu_si128(out + 2, _mm_shuffle_epi8(b, last));                           // 5, 6, 7
+    }
+    channelsOfRowPlain(line.subspan(k), records.subspan(k));
+}
 #endif
 
 }  // namespace
@@ -62,6 +88,17 @@ void composeRow(std::span<const std::int16_t> channels, std::span<std::uint32_t>
     }
 #endif
     composeRowPlain(channels, out);
+}
+
+void channelsOfRow(std::span<const std::uint32_t> line, std::span<Rgb16> records) {
+    assert(records.size() == line.size() && "a record for every pixel");
+#if IMAGEPROC_SIMD_SSSE3
+    if (cpu::allows(cpu::Level::Ssse3)) {
+        channelsOfRowSsse3(line, records);
+        return;
+    }
+#endif
+    channelsOfRowPlain(line, records);
 }
 
 }  // namespace imageproc

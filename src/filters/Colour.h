@@ -40,4 +40,7 @@ inline Rgb16 channelsOf(std::uint32_t pixel) {
              static_cast<std::int16_t>(pixel & 0xFF)}};
 }
 
+// The row form of channelsOf: the records of line.size() stored pixels.
+void channelsOfRow(std::span<const std::uint32_t> line, std::span<Rgb16> records);
+
 }  // namespace imageproc

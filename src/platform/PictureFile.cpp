@@ -3,16 +3,62 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Cpu.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Simd.h"
 
 namespace imageproc {
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 14 + 40;
+
+// A bitmap row's pixels: blue, green, red, three bytes for each pixel 0xFFRRGGBB.
+void bgrRowPlain(std::span<const std::uint32_t> line, unsigned char* out) {
+    for (const std::uint32_t p : line) {
+        *out++ = static_cast<unsigned char>(p & 0xFF);
+        *out++ = static_cast<unsigned char>((p >> 8) & 0xFF);
+        *out++ = static_cast<unsigned char>((p >> 16) & 0xFF);
+    }
+}
+
+#if IMAGEPROC_SIMD_SSSE3
+// Four pixels' 12 bytes, then four zero bytes.
+IMAGEPROC_TARGET_SSSE3 inline __m128i packedBgr(const std::uint32_t* four) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)), pack);
+}
+
+// Sixteen pixels a step: four loads of four, each without its 0xFF bytes, joined into three
+// stores.
+IMAGEPROC_TARGET_SSSE3 void bgrRowSsse3(std::span<const std::uint32_t> line, unsigned char* out) {
+    std::size_t k = 0;
+    for (; k + 16 <= line.size(); k += 16, out += 48) {
+        const std::uint32_t* at = line.data() + k;
+        const __m128i a = packedBgr(at), b = packedBgr(at + 4), c = packedBgr(at + 8),
+                      d = packedBgr(at + 12);
+        auto* to = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(to + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(to + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    bgrRowPlain(line.subspan(k), out);
+}
+#endif
+
+void bgrRow(std::span<const std::uint32_t> line, unsigned char* out) {
+#if IMAGEPROC_SIMD_SSSE3
+    if (cpu::allows(cpu::Level::Ssse3)) {
+        bgrRowSsse3(line, out);
+        return;
+    }
+#endif
+    bgrRowPlain(line, out);
+}
 
 void putLe(unsigned char* out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -83,16 +129,9 @@ private:
     // File row r holds picture row height - 1 - r: the rows go bottom-up, each padded to four
     // bytes with zeros.
     void writeRow(std::size_t fileRow, unsigned char* out) const {
-        const std::uint32_t* line = image_.row(image_.height() - 1 - static_cast<int>(fileRow));
-        const int width = image_.width();
-        for (int x = 0; x < width; ++x, out += 3) {
-            const std::uint32_t p = line[x];
-            out[0] = static_cast<unsigned char>(p & 0xFF);          // blue
-            out[1] = static_cast<unsigned char>((p >> 8) & 0xFF);   // green
-            out[2] = static_cast<unsigned char>((p >> 16) & 0xFF);  // red
-        }
-        for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowBytes_; ++pad)
-            *out++ = 0;
+        const auto width = static_cast<std::size_t>(image_.width());
+        bgrRow({image_.row(image_.height() - 1 - static_cast<int>(fileRow)), width}, out);
+        std::memset(out + 3 * width, 0, rowBytes_ - 3 * width);
     }
 
     const PixelBuffer& image_;

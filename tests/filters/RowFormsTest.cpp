@@ -99,6 +99,26 @@ TEST(ComposeRow, GivesTheColoursOfComposeColour) {
     }
 }
 
+// channelsOfRow is channelsOf pixel by pixel, for every row length around the vector width
+// and a whole picture row, and writes no record beyond the row.
+TEST(ChannelsOfRow, GivesTheRecordsOfChannelsOf) {
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> line(kMaxImageSize);
+    for (std::uint32_t& pixel : line)
+        pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+    line[0] = 0xFFFFFFFFu;
+    line[1] = 0xFF000000u;
+    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 800u}) {
+        const Rgb16 untouched{{-7, -7, -7}};
+        std::vector<Rgb16> records(length + 1, untouched);
+        channelsOfRow(std::span(line).first(length), std::span(records).first(length));
+        for (std::size_t k = 0; k < length; ++k) {
+            ASSERT_EQ(records[k], channelsOf(line[k])) << "pixel " << k << " of " << length;
+        }
+        EXPECT_EQ(records[length], untouched) << "wrote past the row";
+    }
+}
+
 TEST(RandomFill, GivesTheSequenceOneNumberAtATimeWould) {
     Random batched, single;
     for (std::size_t count : {0u, 1u, 15u, 16u, 17u, 30u, 48u, 1592u, 3u, 801u, 1600u}) {

@@ -272,7 +272,8 @@ TEST_P(BitmapWriter, WritesA24BitBitmapThatReadsBackExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
                          ::testing::Values(QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(4, 1),
-                                           QSize(5, 4), QSize(333, 294)));
+                                           QSize(5, 4), QSize(16, 2), QSize(17, 3),
+                                           QSize(333, 294)));
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = gradientPicture(7, 5);
