@@ -6,12 +6,12 @@ namespace imageproc::large_memory {
 
 // Memory for a picture-sized block (a pixel buffer, the pixel store). Where the system has
 // transparent huge pages, the block's whole 2 MB stretches are asked for as huge pages: a fresh
-// block is then touched with one page fault per 2 MB instead of 512, and small pages cost about
-// ten times as much a megabyte here, which is most of what a one-picture process spends in the
-// kernel. A tail that fills at least three quarters of a huge page is given one too (the store,
-// 3.7 MB, takes 4 MB); a smaller tail stays in small pages, so that no block takes more than
-// half a megabyte beyond its size. Small blocks, and every block in a sanitizer build (whose
-// checks need the ordinary allocator), come from operator new.
+// block is then touched with one page fault per 2 MB instead of 512. Touching fresh small pages
+// was measured at about ten times the cost a megabyte of huge ones, and it is most of what a
+// one-picture process spends in the kernel. A tail that fills at least three quarters of a huge
+// page is given one too (the store, 3.7 MB, takes 4 MB); a smaller tail stays in small pages, so
+// that no block takes more than half a megabyte beyond its size. Small blocks, and every block
+// in a sanitizer build (whose checks need the ordinary allocator), come from operator new.
 //
 // Returns nullptr when the memory cannot be had. The memory is not initialised.
 void* allocate(std::size_t bytes) noexcept;
