@@ -15,6 +15,8 @@ public:
     static bool displayNamed();
     // Says that there is none; returns the exit status for it.
     static int noDisplay();
+    // Says that the display named could not be reached; returns the exit status for it.
+    static int displayUnreachable();
 
     StartMessages();  // holds back Qt's messages from here on
     ~StartMessages();

@@ -25,9 +25,7 @@ median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # One Open Image in a fresh program: milliseconds from the dialog's Return to the caption.
 open_once() {
   local program=$1 dialog start
-  QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
-  pid=$!
-  main=$(wait_window '^Image Processing$')
+  start_window '^Image Processing$' "$work/program.log" env QT_QPA_PLATFORM=xcb "$program"
   choose Down
   dialog=$(wait_window '^Open$')
   type_to "$dialog" "$work/p800.jpg"

@@ -26,9 +26,7 @@ for _ in $(seq "$runs"); do
     2>&1 >/dev/null | seconds)")
 done
 
-QT_QPA_PLATFORM=xcb "$build/app/imageproc" >/dev/null 2>&1 &
-pid=$!
-main=$(wait_window '^Image Processing$')
+start_window '^Image Processing$' "$work/program.log" env QT_QPA_PLATFORM=xcb "$build/app/imageproc"
 open_picture "$work/p800.jpg"
 desktop=()
 for _ in $(seq "$runs"); do

@@ -27,9 +27,8 @@ name=$(basename "$picture")
 saved="$work/saved.bmp"
 
 
-QT_QPA_PLATFORM=xcb "$app" >"$logdir/e2e-app.log" 2>&1 &
-app_pid=$!
-main=$(wait_window '^Image Processing$')
+start_window '^Image Processing$' "$logdir/e2e-app.log" env QT_QPA_PLATFORM=xcb "$app"
+app_pid=$pid
 
 # File > Open Image, and the real Open dialog; the caption names the file and its size.
 open_picture "$work/$name"

@@ -16,6 +16,41 @@ wait_window() {
   return 1
 }
 
+# Starts a program in the background, its output to a log, and waits for its window: sets pid and
+# main. An X server on a loaded machine now and then drops a new connection (the program then
+# ends at once, saying it cannot connect to the display); such a start is tried again, three times
+# in all. Any other end before the window comes is a failure, with what the program said.
+# Usage: start_window CAPTION LOG COMMAND [ARGUMENT...]
+start_window() {
+  local caption=$1 log=$2 try status
+  shift 2
+  for try in 1 2 3; do
+    "$@" >"$log" 2>&1 &
+    pid=$!
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+      main=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | tail -n 1 || true)
+      [[ -n "$main" ]] && return 0
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "no window named like '$caption' within 20s; the program said: $(cat "$log")" >&2
+      return 1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    if ! grep -q '^imageproc: cannot connect to the display' "$log"; then
+      echo "the program ended with status $status before its window came: $(cat "$log")" >&2
+      return 1
+    fi
+    echo "start $try: $(cat "$log")" >&2
+    sleep 1
+  done
+  return 1
+}
+
 # Waits until no visible window's name matches the pattern.
 wait_gone() {
   local pattern=$1 timeout=${2:-20}

@@ -25,6 +25,17 @@ if [[ "${2:-}" != "--inside" ]]; then
   done
   echo "ok: --help, --version and an unknown option answer without a display"
 
+  # No display named, and one named that cannot be reached: one line each, status 1.
+  status=0
+  err=$("${nodisplay[@]}" 2>&1 >/dev/null) || status=$?
+  [[ $status -eq 1 && "$err" == "imageproc: no display to start on; start it from a desktop session, or under xvfb-run" ]] ||
+    { echo "FAIL: with no display, status $status and: $err"; exit 1; }
+  status=0
+  err=$(env -u WAYLAND_DISPLAY DISPLAY=:4321 QT_QPA_PLATFORM=xcb "$program" 2>&1 >/dev/null) || status=$?
+  [[ $status -eq 1 && "$err" == "imageproc: cannot connect to the display :4321" ]] ||
+    { echo "FAIL: with a display nobody serves, status $status and: $err"; exit 1; }
+  echo "ok: no display, or one that cannot be reached, is said in one line"
+
   for tool in xvfb-run xdotool xclip convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
   done
@@ -47,9 +58,8 @@ fail() {
 start() {
   local caption=$1
   shift
-  QT_QPA_PLATFORM=xcb "$program" "$@" 2>"$work/stderr" &
-  pid=$!
-  main=$(wait_window "$caption") || fail "no window named like '$caption' appeared"
+  start_window "$caption" "$work/stderr" env QT_QPA_PLATFORM=xcb "$program" "$@" ||
+    fail "no window named like '$caption' appeared"
   sleep 0.3
 }
 
