@@ -1,8 +1,10 @@
 # Helpers for driving the real desktop program under Xvfb with xdotool. Sourced by the tests.
 
-# Waits until a visible window's name matches the pattern; prints its id.
+# Waits until a visible window's name matches the pattern; prints its id. Given a process, gives
+# up as soon as that process has ended.
+# Usage: wait_window PATTERN [TIMEOUT] [PID]
 wait_window() {
-  local pattern=$1 timeout=${2:-20} id
+  local pattern=$1 timeout=${2:-20} process=${3:-} id
   local deadline=$((SECONDS + timeout))
   while ((SECONDS < deadline)); do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
@@ -10,6 +12,7 @@ wait_window() {
       echo "$id"
       return 0
     fi
+    [[ -z "$process" ]] || kill -0 "$process" 2>/dev/null || break
     sleep 0.1
   done
   echo "no window named like '$pattern' within ${timeout}s" >&2
@@ -27,13 +30,7 @@ start_window() {
   for try in 1 2 3; do
     "$@" >"$log" 2>&1 &
     pid=$!
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-      main=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | tail -n 1 || true)
-      [[ -n "$main" ]] && return 0
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    main=$(wait_window "$caption" 20 "$pid" 2>/dev/null) && return 0
     if kill -0 "$pid" 2>/dev/null; then
       echo "no window named like '$caption' within 20s; the program said: $(cat "$log")" >&2
       return 1
