@@ -12,9 +12,9 @@
 
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
-#include "platform/PictureLoader.h"
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PictureLoader.h"
+#include "platform/picture/PixelBuffer.h"
 #include "platform/widgets/PictureBox.h"
 #include "windows/Form1.h"
 

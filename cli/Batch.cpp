@@ -28,9 +28,9 @@
 #include "filterfile/FilterFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/CommonDialog.h"
-#include "platform/PictureFile.h"
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Encoders.h"
+#include "platform/picture/BmpEncoder.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
 

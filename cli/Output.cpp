@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/codecs/Encoders.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc::cli {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/PictureLoader.h"
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PictureLoader.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace {
 

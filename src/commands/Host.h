@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "filters/RunEnvironment.h"
-#include "platform/PictureLoader.h"
+#include "platform/picture/PictureLoader.h"
 
 namespace imageproc {
 

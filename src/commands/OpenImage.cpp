@@ -12,9 +12,9 @@
 #include "platform/CommonDialog.h"
 #include "platform/Failure.h"
 #include "platform/PersistentImage.h"
-#include "platform/PictureLoader.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
+#include "platform/picture/PictureLoader.h"
 
 namespace imageproc::commands {
 

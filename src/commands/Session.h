@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/LargeMemory.h"
-#include "platform/PixelBuffer.h"
 #include "platform/Random.h"
+#include "platform/picture/LargeMemory.h"
+#include "platform/picture/PixelBuffer.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {

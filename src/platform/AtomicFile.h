@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ByteSource.h"
+
 namespace imageproc {
 
 // Writes bytes to path without ever leaving a half-written file there: the bytes go to a new
@@ -18,16 +20,6 @@ namespace imageproc {
 // On failure the old file is untouched, no temporary file is left, and the result is
 // "Cannot write PATH: " and the system's reason; on success it is empty.
 std::string writeFileAtomically(const std::string& path, std::string_view bytes);
-
-// Bytes made as they are written, so that a large file never needs to be held whole.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::size_t size() const = 0;
-    // Fills into with the bytes from offset on; offset + into.size() is at most size(). A save
-    // may ask for the same bytes twice.
-    virtual void read(std::size_t offset, std::span<char> into) const = 0;
-};
 
 // The same, for bytes a source makes.
 std::string writeFileAtomically(const std::string& path, const ByteSource& bytes);

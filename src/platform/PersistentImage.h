@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/PixelBuffer.h"
 #include "platform/gdi.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 // Device contexts and bitmaps over our pixel buffers, with the few GDI operations the program
 // uses.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "commands/Commands.h"
-#include "platform/PictureFile.h"
+#include "platform/picture/BmpEncoder.h"
 #include "support/Program.h"
 #include "support/QtPixels.h"
 

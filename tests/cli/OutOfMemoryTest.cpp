@@ -13,8 +13,8 @@
 #include <string>
 
 #include "cli/Batch.h"
-#include "platform/LargeMemory.h"
 #include "platform/PictureFile.h"
+#include "platform/picture/LargeMemory.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 #include "support/TempFolder.h"

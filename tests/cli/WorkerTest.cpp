@@ -9,7 +9,7 @@
 
 #include "cli/Batch.h"
 #include "platform/PictureFile.h"
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/FilterFiles.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"

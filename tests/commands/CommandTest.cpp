@@ -1,7 +1,7 @@
 #include "CommandTest.h"
 
 #include "commands/Commands.h"
-#include "platform/PictureFile.h"
+#include "platform/picture/BmpEncoder.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 

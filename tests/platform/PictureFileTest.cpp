@@ -12,8 +12,9 @@
 
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
-#include "platform/PictureLoader.h"
-#include "platform/PixelBuffer.h"
+#include "platform/picture/BmpEncoder.h"
+#include "platform/picture/PictureLoader.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 

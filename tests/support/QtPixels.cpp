@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "platform/PersistentImage.h"
-#include "platform/PictureFile.h"
-#include "platform/PictureLoader.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/BmpEncoder.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PictureLoader.h"
 #include "support/PictureFiles.h"
 
 namespace imageproc::testing {

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <string>
 
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 // The tests' bridge between Qt's pictures, which they make and compare, and the core's pixels.
 

@@ -15,7 +15,7 @@
 #include "ModalAnswers.h"
 #include "commands/Session.h"
 #include "platform/CommonDialog.h"
-#include "platform/PictureFile.h"
+#include "platform/picture/BmpEncoder.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "support/PictureFiles.h"

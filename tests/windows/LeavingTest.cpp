@@ -10,7 +10,7 @@
 
 #include "ModalAnswers.h"
 #include "commands/Session.h"
-#include "platform/PictureFile.h"
+#include "platform/picture/BmpEncoder.h"
 #include "platform/widgets/ProgressBar.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"

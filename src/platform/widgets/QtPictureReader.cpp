@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cstring>
 
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 

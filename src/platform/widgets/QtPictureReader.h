@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
 
 namespace imageproc {
 

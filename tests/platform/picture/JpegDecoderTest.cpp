@@ -13,8 +13,8 @@
 #include <string>
 
 #include "JpegFiles.h"
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
 
 namespace imageproc::codecs {

@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 
 // PNG over libspng. The pixels are those the toolkit's reader gave and its painter composed:
 // no gamma or colour profile applied, 16-bit samples rounded to 8 bits, and a picture with

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 // The pixels the loader over the toolkit's readers gave, as the reference for the decoders:
 // the reader's picture, upright; a picture with an alpha channel drawn over the picture box's

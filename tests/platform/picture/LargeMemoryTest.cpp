@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/LargeMemory.h"
+#include "platform/picture/LargeMemory.h"
 #include "state/ImgMod.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
-#include "platform/codecs/Encoders.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc::codecs {
 

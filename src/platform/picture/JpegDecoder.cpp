@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
-#include "platform/codecs/ExifOrientation.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/ExifOrientation.h"
+#include "platform/picture/PixelBuffer.h"
 
 // jerror.h names its arithmetic-coding messages only after jpeglib.h has said they exist.
 // clang-format off

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "BmpFiles.h"
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
 
 namespace imageproc::codecs {

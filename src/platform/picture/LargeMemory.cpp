@@ -1,4 +1,4 @@
-#include "platform/LargeMemory.h"
+#include "platform/picture/LargeMemory.h"
 
 #include <sys/mman.h>
 

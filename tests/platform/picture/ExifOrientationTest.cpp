@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codecs/ExifOrientation.h"
+#include "platform/picture/ExifOrientation.h"
 
 namespace imageproc::codecs {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/codecs/Encoders.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc::codecs {
 

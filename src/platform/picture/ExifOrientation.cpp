@@ -1,4 +1,4 @@
-#include "platform/codecs/ExifOrientation.h"
+#include "platform/picture/ExifOrientation.h"
 
 #include <cstddef>
 #include <cstring>

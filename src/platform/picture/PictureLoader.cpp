@@ -1,4 +1,4 @@
-#include "platform/PictureLoader.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 

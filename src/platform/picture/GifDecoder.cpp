@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 
 // The first frame of a GIF over giflib, read record by record so that an animation's later
 // frames are never decoded. The picture is the logical screen, as the toolkit's reader gave it:

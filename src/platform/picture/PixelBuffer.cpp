@@ -1,11 +1,11 @@
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PixelBuffer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <utility>
 
-#include "platform/LargeMemory.h"
+#include "platform/picture/LargeMemory.h"
 
 namespace imageproc {
 

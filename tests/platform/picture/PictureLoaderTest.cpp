@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "OldLoader.h"
-#include "platform/PictureLoader.h"
-#include "platform/PixelBuffer.h"
+#include "platform/picture/PictureLoader.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
 #include "support/TempFolder.h"
 

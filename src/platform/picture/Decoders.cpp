@@ -1,4 +1,4 @@
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
 
 #include <cstring>
 

@@ -15,8 +15,8 @@
 #include <span>
 #include <string>
 
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::codecs {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PixelBuffer.h"
-#include "platform/codecs/Decoders.h"
+#include "platform/picture/Decoders.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 

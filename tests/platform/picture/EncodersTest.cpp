@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/codecs/Encoders.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc::codecs {
 namespace {
