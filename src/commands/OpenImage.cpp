@@ -82,6 +82,7 @@ OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
 
     host.fitWindowToPicture();
     host.showProgress(kReadingPixels);
+    session.prepareStore(img.ImageWidth, img.ImageHeight);
     readIn(host, img);
     host.hideProgress();
 
