@@ -73,20 +73,33 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
     }
 }
 
+// The pixels a run's rule writes: columns first to lastColumn of rows first to lastRow.
+struct RunArea {
+    std::int32_t first;
+    std::int32_t lastColumn;
+    std::int32_t lastRow;
+};
+
 // The steps of a run before and after its rows, which do not depend on the rule: the progress
 // window, the start time, the work surface, the copy-back, the release and the completion
 // message. Kept out of the template so that the rules' files need nothing of the picture box.
+//
+// Where the surroundings promise that nothing looks at the picture during the run
+// (RunEnvironment::runsUnobserved) and the rule writes inside the picture's frame, the rows go
+// straight onto the picture: no work surface is made, filled or copied back, and the pixels of
+// the interior that the rule leaves alone take the colour a new work surface has, black, so that
+// the picture ends as the copy-back would have left it.
 class FrameSteps {
 public:
     // Everything before the rows: shows the progress window and makes the work surface, reading
-    // the start time where the run's parameters say.
-    FrameSteps(RunEnvironment& env, const RunParameters& run);
+    // the start time where the run's parameters say. `area` is what the rule is going to write.
+    FrameSteps(RunEnvironment& env, const RunParameters& run, const RunArea& area);
     ~FrameSteps();
     FrameSteps(const FrameSteps&) = delete;
     FrameSteps& operator=(const FrameSteps&) = delete;
 
-    // The work surface's memory device context.
-    const gdi::Dc& surface() const { return memoryDc_; }
+    // Where the rows go: the work surface's memory device context, or the picture's.
+    const gdi::Dc& surface() const { return surface_; }
 
     // Everything after the rows: hides the progress window, copies the interior back, releases
     // the surface and shows the completion message.
@@ -95,8 +108,9 @@ public:
 private:
     RunEnvironment& env_;
     double start_;
+    bool inPlace_ = false;
     gdi::Bitmap bitmap_;
-    gdi::Dc memoryDc_;
+    gdi::Dc surface_;
 };
 
 template <class Rule>
@@ -108,7 +122,9 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     assert(img.ImageHeight >= 0 && img.ImageHeight <= kMaxImageSize && "height within the store");
     assert(run.inset >= 1 && "a frame of at least one pixel");
 
-    FrameSteps frame(env, run);
+    FrameSteps frame(
+        env, run,
+        {run.inset, storeEnd(img.ImageWidth, run.inset), storeEnd(img.ImageHeight, run.inset)});
     // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
     // fixed here; the column end and the progress divisor follow a picture that a command run
     // inside the pump loaded. Neither end can pass the store's last image row or column, so no
