@@ -5,8 +5,10 @@
 # one phase by the functions on its stack. The table gives milliseconds of processor time a run,
 # user and kernel together and the kernel's part beside it, for each program given:
 #
-#   bench/one-picture-phases.sh [-n RUNS] [-i INPUT] CLI [CLI ...] [-- COMMAND ...]
+#   bench/one-picture-phases.sh [-n RUNS] [-i INPUT] [--djpeg] CLI [CLI ...] [-- COMMAND ...]
 #
+# --djpeg adds a column for `djpeg -bmp -outfile` of the same JPEG (libjpeg-turbo-progs), the
+# yardstick of a one-picture process: its BMP writer's own code counts as encoding.
 # INPUT defaults to an 800 x 800 JPEG of quality 90 made here (a smooth plasma, as the batch
 # benchmarks make); COMMAND defaults to smooth. Needs perf (Debian package linux-perf) and
 # ImageMagick to make the picture; both are installed when missing. Processor time does not
@@ -17,11 +19,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=100
 input=
+djpeg=
 clis=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     -n) runs=$2; shift 2 ;;
     -i) input=$(realpath "$2"); shift 2 ;;
+    --djpeg) djpeg=1; shift ;;
     --) shift; break ;;
     *) clis+=("$(realpath "$1")"); shift ;;
   esac
@@ -36,6 +40,7 @@ fi
 missing=()
 command -v perf >/dev/null || missing+=(linux-perf)
 command -v convert >/dev/null || missing+=(imagemagick)
+[[ -z $djpeg ]] || command -v djpeg >/dev/null || missing+=(libjpeg-turbo-progs)
 if [[ ${#missing[@]} -gt 0 ]]; then
   sudo=()
   [[ $(id -u) -eq 0 ]] || sudo=(sudo)
@@ -52,40 +57,63 @@ if [[ -z $input ]]; then
   input=$work/picture.jpg
 fi
 
-# One run after another, each writing a new file, as a batch's outputs are new files.
+# The programs by turns, each run writing a new file, as a batch's outputs are new files. Each
+# program runs as a copy named p0, p1, ... so that its samples are told apart by its name.
+for i in "${!clis[@]}"; do
+  cp "${clis[$i]}" "$work/p$i"
+done
+if [[ -n $djpeg ]]; then
+  mkdir "$work/djpeg"  # its name tells djpeg's own code from the libraries'
+  cp "$(command -v djpeg)" "$work/djpeg/p${#clis[@]}"
+  ln -s "$work/djpeg/p${#clis[@]}" "$work/p${#clis[@]}"
+  clis+=("djpeg -bmp -outfile OUT IN")
+  last=${#clis[@]}
+else
+  last=$((${#clis[@]} + 1))
+fi
 cat > "$work/loop.sh" <<'EOF'
 #!/bin/sh
-cli=$1; input=$2; runs=$3; out=$4; shift 4
+input=$1; runs=$2; out=$3; count=$4; djpeg=$5; shift 5
 i=0
 while [ "$i" -lt "$runs" ]; do
-  rm -f "$out"
-  "$cli" "$input" -o "$out" "$@" || exit 1
+  k=0
+  while [ "$k" -lt "$count" ]; do
+    rm -f "$out"
+    if [ "$((k + 1))" -eq "$djpeg" ]; then
+      "$(dirname "$0")/p$k" -bmp -outfile "$out" "$input" || exit 1
+    else
+      "$(dirname "$0")/p$k" "$input" -o "$out" "$@" >/dev/null 2>&1 || exit 1
+    fi
+    k=$((k + 1))
+  done
   i=$((i + 1))
 done
 EOF
 chmod +x "$work/loop.sh"
 
-echo "input $input, ${commands[*]}, $runs runs each; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-column=0
-for cli in "${clis[@]}"; do
-  "$work/loop.sh" "$cli" "$input" 3 "$work/out.bmp" "${commands[@]}"  # warm the page cache
-  perf record -q -e cpu-clock -F 4000 --call-graph dwarf,32768 -o "$work/perf.$column" \
-    "$work/loop.sh" "$cli" "$input" "$runs" "$work/out.bmp" "${commands[@]}" >/dev/null 2>&1
-  perf script -i "$work/perf.$column" --comm "$(basename "$cli")" -F period,ip,sym,dso \
-    --inline 2>/dev/null > "$work/samples.$column"
-  column=$((column + 1))
+echo "input $input, ${commands[*]}, $runs runs each, by turns; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$work/loop.sh" "$input" 3 "$work/out.bmp" "${#clis[@]}" "$last" "${commands[@]}"  # warm the caches
+perf record -q -e cpu-clock -F 4000 --call-graph dwarf,32768 -o "$work/perf.data" \
+  "$work/loop.sh" "$input" "$runs" "$work/out.bmp" "${#clis[@]}" "$last" "${commands[@]}" \
+  >/dev/null 2>&1
+for i in "${!clis[@]}"; do
+  perf script -i "$work/perf.data" --comm "p$i" -F period,ip,sym,dso --inline 2>/dev/null \
+    > "$work/samples.$i"
 done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$runs" "$work" "${clis[@]}" <<'PYTHON'
 import os, re, sys
 
 runs, work, clis = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 
-# A sample's phase is that of the first frame, from the leaf up, that a rule names. Kernel frames
-# are looked at only when no frame of the process names a phase (system calls are named by
-# their caller: munmap, write, read).
+# A sample's phase is that of the first frame, from the leaf up, that a rule names; kernel frames
+# count for nothing there, so that a page fault or a system call is its caller's. Failing that,
+# the leaf's library or system call names it (what a broken stack leaves); failing that, and only
+# outside main, the program's start-up or its end.
 USER_RULES = [
-    (r"bgrRow|BitmapSource|bitmapFileBytes", "encoding the BMP"),
+    (r"bgrRow|BitmapSource|bitmapFileBytes|put_pixel_rows|write_bmp_header|finish_output_bmp"
+     r"|copy_pixel_rows|preload_image", "encoding the BMP"),
     (r"writeFileAtomically|writeAndRename|AtomicFile|Temporary::|SavePicture|bitmapFileSource",
      "writing the file"),
     (r"large_memory::release|PixelBuffer::release|__GI_munmap|^munmap|~PixelBuffer|~Session"
@@ -104,6 +132,9 @@ USER_RULES = [
      "arguments, processors, folder"),
     (r"OrderedJobs|runBatch|pthread_create|start_thread|clone", "batch and job thread"),
     (r"_dl_fini|__run_exit_handlers|^exit$|_IO_cleanup", "exit"),
+]
+# Before main: the dynamic loader, the libraries' and the program's initialisers.
+START_RULES = [
     (r"_dl_|dl_main|_dl_start|_start$|init_cpu_features|_GLOBAL__sub_I|call_init|__libc_start_main"
      r"|__libc_csu_init|_init$|tcache_init|handle_amd|dl_platform_init|update_active"
      r"|init_cacheinfo|cpu_indicator", "start-up and loading"),
@@ -113,9 +144,10 @@ USER_RULES = [
 LEAF_RULES = [
     (r"libjpeg|libspng|libgif|libz\.", "decoding"),
     (r"ld-linux", "start-up and loading"),
+    (r"/djpeg/p[0-9]+$", "encoding the BMP"),  # djpeg's own code, stripped: its BMP writer mostly
 ]
 LEAF_SYMBOLS = [
-    (r"libc_write|^write$|__write", "writing the file"),
+    (r"libc_write|^write$|__write|fwrite|_IO_|fclose", "writing the file"),
     (r"libc_read|^read$", "reading the file"),
     (r"munmap", "freeing memory"),
 ]
@@ -127,7 +159,8 @@ user_rules = [(re.compile(p), n) for p, n in USER_RULES]
 kernel_rules = [(re.compile(p), n) for p, n in KERNEL_RULES]
 leaf_rules = [(re.compile(p), n) for p, n in LEAF_RULES]
 leaf_symbols = [(re.compile(p), n) for p, n in LEAF_SYMBOLS]
-order = [n for _, n in USER_RULES] + ["other"]
+start_rules = [(re.compile(p), n) for p, n in START_RULES]
+order = [n for _, n in USER_RULES] + ["start-up and loading", "other"]
 
 def classify(frames):
     for symbol, kernel, _ in frames:
@@ -146,8 +179,10 @@ def classify(frames):
             if rule.search(symbol):
                 return name
         break
+    if any(symbol in ("main", "start_thread") for symbol, _, _ in frames):
+        return "other"
     for symbol, kernel, _ in frames:
-        for rule, name in kernel_rules:
+        for rule, name in start_rules + kernel_rules:
             if rule.search(symbol):
                 return name
     return "other"
@@ -187,9 +222,11 @@ if debug:
         print(f"{period / runs / 1e6 / len(clis):8.3f} ms  {key}")
 
 ms = lambda ns: ns / runs / 1e6
+for column, cli in enumerate(clis):
+    print(f"p{column}: {cli}")
 header = f"{'phase (ms of processor time a run)':38}"
-for cli in clis:
-    header += f" {'/'.join(cli.split('/')[-4:-2]) or cli:>22}"
+for column in range(len(clis)):
+    header += f" {'p' + str(column):>22}"
 print(header)
 print(f"{'':38}" + "".join(f" {'all':>10} {'kernel':>11}" for _ in clis))
 for phase in order:
