@@ -289,8 +289,13 @@ int Batch::run() {
     options_.format = arguments_.format;
     options_.quality = arguments_.quality;
     options_.quiet = arguments_.quiet;
-    int threads = arguments_.jobs > 0 ? arguments_.jobs : usableProcessors();
-    if (total) threads = static_cast<int>(std::clamp<std::size_t>(*total, 1, threads));
+    // A single picture is run on this thread: a job thread would only add its start and two
+    // hand-overs to the process.
+    int threads = 0;
+    if (!total || *total > 1) {
+        threads = arguments_.jobs > 0 ? arguments_.jobs : usableProcessors();
+        if (total) threads = static_cast<int>(std::clamp<std::size_t>(*total, 1, threads));
+    }
     // Enough in hand to keep every job busy while a slow picture holds up the order.
     const std::size_t inHand = 4 * static_cast<std::size_t>(threads) + 4;
 
