@@ -19,21 +19,8 @@ bool insideFrame(const RunArea& area, const gdi::Surface& surface) {
            area.lastRow <= surface.height - 2;
 }
 
-// Gives the interior of the surface, all but its outer one-pixel frame, the new surface's colour
-// where the area does not cover it: what the copy-back of a work surface would bring there.
-void fillAroundArea(const gdi::Surface& surface, const RunArea& area) {
-    const int right = surface.width - 2;  // the interior's last column
-    if (right < 1) return;
-    const bool rows = area.first <= area.lastRow && area.first <= area.lastColumn;
-    for (int y = 1; y <= surface.height - 2; ++y) {
-        std::uint32_t* line = surface.row(y);
-        if (!rows || y < area.first || y > area.lastRow) {
-            std::fill(line + 1, line + right + 1, kNewSurface);
-            continue;
-        }
-        std::fill(line + 1, line + area.first, kNewSurface);
-        std::fill(line + area.lastColumn + 1, line + right + 1, kNewSurface);
-    }
+void paint(std::uint32_t* line, int from, int to) {
+    if (from < to) std::fill(line + from, line + to, kNewSurface);
 }
 
 }  // namespace
@@ -49,21 +36,45 @@ FrameSteps::FrameSteps(RunEnvironment& env, const RunParameters& run, const RunA
         env.runsUnobserved() && pictureDc.surface.bits && insideFrame(area, pictureDc.surface);
     if (inPlace_) {
         surface_ = pictureDc;
-        fillAroundArea(surface_.surface, area);
+        paintRight_ = surface_.surface.width - 1;
+        paintBottom_ = surface_.surface.height - 1;
     } else {
-        // The work surface: Picture1's inner size; it starts black and nothing fills it.
+        // The work surface: Picture1's inner size. It counts as black from here on; the rows
+        // paint it (see beforeRow).
         bitmap_ =
-            gdi::CreateCompatibleBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
-                                        numbers::toInt32(env.picture().innerHeight()));
+            gdi::CreateUnpaintedBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
+                                       numbers::toInt32(env.picture().innerHeight()));
         surface_ = gdi::CreateCompatibleDC(pictureDc);
         gdi::SelectObject(surface_, bitmap_);
+        paintRight_ = surface_.surface.width;
+        paintBottom_ = surface_.surface.height;
     }
     if (run.start == StartPoint::BeforeRows) start_ = env.timer();
 }
 
 FrameSteps::~FrameSteps() = default;
 
+void FrameSteps::paintRows(int from, int to) {
+    for (int y = std::max(from, 1); y < std::min(to, paintBottom_); ++y)
+        paint(surface_.surface.row(y), 1, paintRight_);
+}
+
+void FrameSteps::beforeRow(std::int32_t y, std::int32_t first, std::int32_t last) {
+    if (!surface_.surface.bits || y < nextRow_) return;
+    paintRows(nextRow_, y);
+    nextRow_ = y + 1;
+    if (y >= paintBottom_) return;
+    std::uint32_t* line = surface_.surface.row(y);
+    if (first > last) {
+        paint(line, 1, paintRight_);
+        return;
+    }
+    paint(line, 1, std::min(first, paintRight_));
+    paint(line, std::max(last + 1, 1), paintRight_);
+}
+
 void FrameSteps::finish() {
+    if (surface_.surface.bits) paintRows(nextRow_, paintBottom_);
     env_.hideProgress();
 
     if (!inPlace_) {

@@ -84,11 +84,16 @@ struct RunArea {
 // window, the start time, the work surface, the copy-back, the release and the completion
 // message. Kept out of the template so that the rules' files need nothing of the picture box.
 //
+// A work surface starts black, as a new bitmap does, but it is not filled black in a pass of its
+// own: each row is painted black around the pixels the rule writes there just before it writes
+// them, and the rows the loop does not reach at its end, so that every pixel a copy-back can
+// bring onto the picture holds the rule's colour or black.
+//
 // Where the surroundings promise that nothing looks at the picture during the run
 // (RunEnvironment::runsUnobserved) and the rule writes inside the picture's frame, the rows go
-// straight onto the picture: no work surface is made, filled or copied back, and the pixels of
-// the interior that the rule leaves alone take the colour a new work surface has, black, so that
-// the picture ends as the copy-back would have left it.
+// straight onto the picture: no work surface is made or copied back, and the pixels of the
+// interior that the rule leaves alone are painted black the same way, so that the picture ends
+// as the copy-back would have left it.
 class FrameSteps {
 public:
     // Everything before the rows: shows the progress window and makes the work surface, reading
@@ -101,16 +106,28 @@ public:
     // Where the rows go: the work surface's memory device context, or the picture's.
     const gdi::Dc& surface() const { return surface_; }
 
-    // Everything after the rows: hides the progress window, copies the interior back, releases
-    // the surface and shows the completion message.
+    // Just before the rule writes columns first to last of row y (rows come in increasing
+    // order): paints the rest of that row black, and every row above it not painted yet.
+    void beforeRow(std::int32_t y, std::int32_t first, std::int32_t last);
+
+    // Everything after the rows: paints the rows below the last one black, hides the progress
+    // window, copies the interior back, releases the surface and shows the completion message.
     void finish();
 
 private:
+    void paintRows(int from, int to);
+
     RunEnvironment& env_;
     double start_;
     bool inPlace_ = false;
     gdi::Bitmap bitmap_;
     gdi::Dc surface_;
+    // What must end up holding the rule's colours or black: columns and rows 1 to paintRight_ - 1
+    // and paintBottom_ - 1 (a work surface but its first row and column, which no copy-back
+    // reads; on the picture its interior).
+    int paintRight_ = 0;
+    int paintBottom_ = 0;
+    int nextRow_ = 1;  // the first row not painted yet
 };
 
 template <class Rule>
@@ -132,6 +149,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
     for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
         const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
+        frame.beforeRow(y, run.inset, columnEnd);
         writeRow(frame.surface(), y, run.inset, columnEnd, rule);
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
