@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/Descriptor.h"
+
 namespace imageproc {
 
 namespace detail {
@@ -70,43 +72,8 @@ int openIn(int folder, const std::string& name, int flags) {
     return atomicFileCalls().openat(folder, name.c_str(), flags, 0666);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Some file systems (NFS) report a failed write only here.
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return checked(::close(fd));
-    }
-
-private:
-    int fd_;
-};
-
 int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        errno = 0;
-        const ssize_t n = atomicFileCalls().write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return lastError();
-        // A write that takes nothing and names no error would otherwise end in a short file.
-        if (n == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return imageproc::writeAll(fd, bytes, atomicFileCalls().write);
 }
 
 // A source's bytes, a chunk at a time.
@@ -287,7 +254,7 @@ public:
 
 private:
     int folder_;
-    FileDescriptor fd_;
+    Descriptor fd_;
     std::string name_;
 };
 
@@ -319,7 +286,7 @@ int writeAndRename(int folder, const std::string& name, const Destination& to,
 }
 
 int syncFolder(int folder) {
-    FileDescriptor listing(openIn(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor listing(openIn(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing.valid()) return 0;  // a folder we may not read cannot be synced either
     return checked(atomicFileCalls().fsync(listing.get()));
 }
@@ -331,7 +298,7 @@ int replace(const Destination& to, const ByteSource& bytes) {
                                                               : to.path.substr(0, slash);
     const std::string name = slash == std::string::npos ? to.path : to.path.substr(slash + 1);
     if (name.empty()) return EISDIR;
-    FileDescriptor folder(openIn(AT_FDCWD, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(openIn(AT_FDCWD, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return lastError();
 
     int error = writeAndRename(folder.get(), name, to, bytes, true);
@@ -342,16 +309,15 @@ int replace(const Destination& to, const ByteSource& bytes) {
 
 // A FIFO, a device or a terminal has no file to replace: it is written into, as cp does.
 int writeInto(const std::string& path, const ByteSource& bytes) {
-    // Non-blocking only while it opens, so that a FIFO nobody reads is refused (ENXIO) instead of
-    // waiting for ever.
-    FileDescriptor fd(openIn(AT_FDCWD, path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    // Non-blocking, so that a FIFO nobody has open for reading is refused (ENXIO) instead of
+    // waited for.
+    Descriptor fd(openIn(AT_FDCWD, path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return lastError();
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return lastError();
     // A regular file put there since the look is not written over in place.
     if (S_ISREG(info.st_mode)) return EAGAIN;
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return lastError();
+    // Left non-blocking: the writes wait for a reader that does not read until the batch stops.
     if (const int error = writeSource(fd.get(), bytes)) return error;
     return fd.close();
 }

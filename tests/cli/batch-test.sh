@@ -6,6 +6,7 @@
 #   pipes      standard input and output, lists from standard input, a terminal refused
 #   progress   the progress line on a terminal, the summary alone elsewhere, --quiet
 #   interrupt  Ctrl-C mid-batch: status 130, outputs whole, no temporary file; then resumed
+#   waits      Ctrl-C while the batch waits on a FIFO or a pipe: status 130 at once, nothing left
 set -euo pipefail
 case_name=$1
 cli=$(realpath "$2")
@@ -205,6 +206,57 @@ case_interrupt() {
   grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused" resume.err ||
     fail "resume summary: $(tail -n 1 resume.err)"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+# Starts the command in the background (its standard output to the descriptor $wait_stdout),
+# lets it settle into its wait, sends SIGINT, and checks that it ends with 130 within two
+# seconds, leaving nothing in out/.
+stops_at_once() {
+  local what=$1
+  shift
+  mkdir -p out
+  "$@" >&"${wait_stdout:-1}" 2>wait.err &
+  local pid=$! status=0 waited=0
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "$what: ended before the signal: $(<wait.err)"
+  kill -INT "$pid"
+  while kill -0 "$pid" 2>/dev/null && ((waited < 200)); do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" || true
+    fail "$what: still running 2 s after SIGINT"
+  fi
+  wait "$pid" || status=$?
+  [[ $status == 130 ]] || fail "$what: status $status after SIGINT: $(<wait.err)"
+  [[ -z $(ls -A out) ]] || fail "$what: left behind: $(ls -A out)"
+  rm -rf out
+}
+
+case_waits() {
+  convert -seed 3 -size 300x300 plasma:fractal picture.bmp
+  "$cli" --save-filter mean.flr
+  mkfifo fifo
+  set -m  # each in its own process group, with SIGINT not ignored as for background jobs
+  stops_at_once "a FIFO as the picture" "$cli" fifo -o out/a.bmp smooth
+  stops_at_once "a FIFO as the filter file" "$cli" picture.bmp -o out/a.bmp custom=fifo
+  printf 'fifo\npicture.bmp\n' >list
+  stops_at_once "a FIFO in the list" "$cli" --inputs-from list --output-dir out -j 1 smooth
+  stops_at_once "a FIFO as the list" "$cli" --inputs-from fifo --output-dir out smooth
+  # A reader that never reads: the FIFO held open for reading and writing by the shell, and a
+  # pipe whose reading end a sleeping process holds.
+  exec 3<>fifo
+  stops_at_once "a FIFO output nobody reads" "$cli" picture.bmp -o fifo smooth
+  exec 3>&-
+  local sleeper
+  exec {wait_stdout}> >(exec sleep 60)
+  sleeper=$!
+  stops_at_once "standard output into a pipe nobody reads" "$cli" picture.bmp -o - smooth
+  exec {wait_stdout}>&-
+  kill "$sleeper"
+  set +m
 }
 
 "case_$case_name"
