@@ -6,6 +6,7 @@
 #   pipes      standard input and output, lists from standard input, a terminal refused
 #   progress   the progress line on a terminal, the summary alone elsewhere, --quiet
 #   interrupt  Ctrl-C mid-batch: status 130, outputs whole, no temporary file; then resumed
+#   terminate  the same for SIGTERM (status 143), and hangup for SIGHUP (129)
 #   waits      Ctrl-C while the batch waits on a FIFO or a pipe: status 130 at once, nothing left
 set -euo pipefail
 case_name=$1
@@ -175,37 +176,58 @@ case_progress() {
     fail "--quiet printed: $(tr '\r\033' '^~' <quiet.out)"
 }
 
-case_interrupt() {
+# A batch of 1500 pictures stopped by the signal once 20 outputs are there: it must end by
+# itself with the status (not be killed by the signal), every output whole, no temporary file.
+stop_mid_batch() {
+  local signal=$1 expected=$2
   mkdir corpus
   convert -seed 7 -size 300x300 plasma:fractal corpus/base.bmp
   local i
   for ((i = 0; i < 1500; i++)); do ln corpus/base.bmp "corpus/n$i.bmp"; done
   "$cli" corpus/base.bmp -o reference.bmp smooth emboss 2>/dev/null
-  set -m  # the batch in its own process group, with SIGINT not ignored as for background jobs
   (cd corpus && ls n*.bmp) | sed 's|^|corpus/|' >list
-  "$cli" --inputs-from list --output-dir out -j 2 -q smooth emboss &
-  local pid=$! waited=0
+  set -m  # the batch in its own process group, with SIGINT not ignored as for background jobs
+  # perl tells an exit from a death by a signal, which a shell reports alike.
+  perl -e 'my $pid = fork // die; if (!$pid) { exec @ARGV or exit 127 }
+    open my $f, ">", "batch.pid" or die; print $f "$pid\n"; close $f; waitpid($pid, 0);
+    print(($? & 127) ? "killed by signal " . ($? & 127) : "status " . ($? >> 8), "\n")' \
+    "$cli" --inputs-from list --output-dir out -j 2 -q smooth emboss >ended &
+  local wrapper=$! waited=0
   while (($(ls out 2>/dev/null | wc -l) < 20 && waited < 600)); do
     sleep 0.01
     waited=$((waited + 1))
   done
-  kill -INT "$pid"
-  local status=0
-  wait "$pid" || status=$?
+  kill "-$signal" "$(<batch.pid)"
+  wait "$wrapper"
   set +m
-  [[ $status == 130 ]] || fail "status $status after Ctrl-C"
-  local written
+  [[ $(<ended) == "status $expected" ]] || fail "SIG$signal mid-batch: $(<ended)"
   written=$(ls out | wc -l)
-  ((written < 1500)) || fail "the batch ended before Ctrl-C could stop it"
+  ((written < 1500)) || fail "the batch ended before SIG$signal could stop it"
   local strays
   strays=$(find out -mindepth 1 ! -name 'n*.bmp')
   [[ -z $strays ]] || fail "left behind: $strays"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+case_interrupt() {
+  local written
+  stop_mid_batch INT 130
   "$cli" --inputs-from list --output-dir out -j 2 --skip-existing smooth emboss 2>resume.err
   [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
   grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused" resume.err ||
     fail "resume summary: $(tail -n 1 resume.err)"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+# Slurm and Kubernetes stop a task with SIGTERM; a closed terminal sends SIGHUP.
+case_terminate() {
+  local written
+  stop_mid_batch TERM 143
+}
+
+case_hangup() {
+  local written
+  stop_mid_batch HUP 129
 }
 
 # Starts the command in the background (its standard output to the descriptor $wait_stdout),
