@@ -84,7 +84,7 @@ std::string writeAllTo(int fd, std::string_view bytes) {
     if (error == 0) error = own.close();
     if (error == 0) return {};
     // The batch then stops without a word, and the program ends as SIGPIPE ends it.
-    //CLOSEDPIPE if (error == EPIPE) endsQuietlyForClosedOutput();
+    if (error == EPIPE) endsQuietlyForClosedOutput();
     return std::string("Cannot write to standard output: ") + std::strerror(error);
 }
 

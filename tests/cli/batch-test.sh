@@ -116,14 +116,20 @@ case_pipes() {
   echo "not a picture" | "$cli" - -o bad.bmp smooth 2>err || status=$?
   [[ $status == 1 && ! -e bad.bmp ]] || fail "a bad picture on standard input: $status"
   grep -q "^imageproc-cli: -: " err || fail "error line for standard input: $(<err)"
-  # A reader that goes away: a write error of our own, not a silent death by SIGPIPE.
+  # A reader that goes away before the picture (more than a pipe holds) is written: the program
+  # ends silently, killed by SIGPIPE as the tools of a pipeline are; started with SIGPIPE
+  # ignored, it reports the write error as they do then.
+  convert -seed 5 -size 300x300 plasma:fractal large.bmp
   set +o pipefail
-  "$cli" corpus/j1.jpg -o - smooth 2>err | true
+  "$cli" large.bmp -o - smooth 2>err | head -c1 >/dev/null
   status=${PIPESTATUS[0]}
+  [[ $status == 141 && ! -s err ]] || fail "a closed pipe: status $status, $(<err)"
+  (trap '' PIPE && "$cli" large.bmp -o - smooth 2>err | head -c1 >/dev/null
+    echo "${PIPESTATUS[0]}" >ignored.status)
   set -o pipefail
-  [[ $status == 0 || $status == 1 ]] || fail "a closed pipe ended the program with $status"
-  [[ $status == 0 ]] || grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write to standard output" err ||
-    fail "a closed pipe: $(<err)"
+  [[ $(<ignored.status) == 1 ]] || fail "a closed pipe, SIGPIPE ignored: $(<ignored.status)"
+  grep -q "^imageproc-cli: large.bmp: Cannot write to standard output: Broken pipe" err ||
+    fail "a closed pipe, SIGPIPE ignored: $(<err)"
   # Outputs that cannot be written: reported on their line, the others go on.
   status=0
   "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
