@@ -32,6 +32,7 @@ struct AtomicFileCalls {
     int (*fsync)(int fd);
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
 };
 
 // The calls every save makes; the system's own unless a test has replaced them.

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SaveStandIns.h"
 #include "platform/AtomicFile.h"
 #include "support/TempFolder.h"
 
@@ -43,16 +44,9 @@ const char* nameOf(Temporaries kind) {
     return "";
 }
 
-// The system's calls while a test replaces some of them; the stand-ins below pass on to these.
-detail::AtomicFileCalls systemCalls;
-
-int refuseUnnamed(int folder, const char* name, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return systemCalls.openat(folder, name, flags, mode);
-}
+using testing::refuseUnnamed;
+using testing::systemCalls;
+using testing::unnamedFilesWork;
 
 int refuseLinks(int, const char*, int, const char*, int) {
     errno = ENOENT;
@@ -447,12 +441,6 @@ ssize_t writeThenStall(int fd, const void* data, std::size_t size) {
             ::pause();
     }
     return systemCalls.write(fd, data, std::min<std::size_t>(size, 1 << 20));
-}
-
-bool unnamedFilesWork(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
 }
 
 TEST_F(AtomicFileTest, KilledSaveLeavesNoTemporaryFile) {
