@@ -70,7 +70,7 @@ std::string savePicture(const PixelBuffer& shown, const std::string& output,
         bytes = std::move(encoded.bytes);
     }
     if (output == kStandardStream) return writeAllTo(STDOUT_FILENO, bytes);
-    return writeFileAtomically(output, bytes);
+    return writeFileAtomically(output, bytes).messageFor(output);
 }
 
 int runSteps(Worker& worker, const std::string& input, const std::string& output,

@@ -185,7 +185,7 @@ std::string saveFile(const std::string& path, const FilterTexts& texts) {
             return "Cannot write " + path + ": a text " + why + ".";
         }
     }
-    return writeFileAtomically(path, fileBytes(texts));
+    return writeFileAtomically(path, fileBytes(texts)).messageFor(path);
 }
 
 }  // namespace imageproc::filterfile

@@ -53,8 +53,8 @@ using detail::kCannotName;
 using detail::SaveTarget;
 using Kind = SaveTarget::Kind;
 
-std::string reason(const std::string& path, int error) {
-    return "Cannot write " + path + ": " + std::strerror(error);
+WriteResult notWritten(int error) {
+    return {WriteResult::State::NotWritten, std::strerror(error)};
 }
 
 // The reason a call just failed for; EIO where it left none, so that a failure is never taken
@@ -152,21 +152,26 @@ int syncFolder(int folder) {
     return checked(atomicFileCalls().fsync(listing.get()));
 }
 
-int replace(const SaveTarget& to, const ByteSource& bytes) {
+WriteResult replace(const SaveTarget& to, const ByteSource& bytes) {
     const std::size_t slash = to.path.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : to.path.substr(0, slash);
     const std::string name = slash == std::string::npos ? to.path : to.path.substr(slash + 1);
-    if (name.empty()) return EISDIR;
+    if (name.empty()) return notWritten(EISDIR);
     Descriptor folder(openIn(AT_FDCWD, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) return lastError();
+    if (!folder.valid()) return notWritten(lastError());
     detail::removeAbandonedTemporaries(folder.get());
 
     int error = writeAndRename(folder.get(), name, to, bytes, true);
     if (error == kCannotName) error = writeAndRename(folder.get(), name, to, bytes, false);
-    if (!error && to.kind == Kind::Regular) error = syncFolder(folder.get());
-    return error;
+    if (error) return notWritten(error);
+    // The rename is done: whatever fails now, the file holds the new bytes.
+    if (to.kind == Kind::Regular) {
+        if (const int unsynced = syncFolder(folder.get()))
+            return {WriteResult::State::NotDurable, std::strerror(unsynced)};
+    }
+    return {};
 }
 
 // A FIFO, a device or a terminal has no file to replace: it is written into, as cp does.
@@ -186,16 +191,31 @@ int writeInto(const std::string& path, const ByteSource& bytes) {
 
 }  // namespace
 
-std::string writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::string WriteResult::messageFor(const std::string& path) const {
+    switch (state) {
+        case State::Written:
+            break;
+        case State::NotWritten:
+            if (path.empty()) return "Cannot write a file without a name";
+            return "Cannot write " + path + ": " + reason;
+        case State::NotDurable:
+            return path + " was written, but its folder could not be flushed to disk, so a crash " +
+                   "could still bring back the old file: " + reason;
+    }
+    return {};
+}
+
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes) {
     return writeFileAtomically(path, ViewSource(bytes));
 }
 
-std::string writeFileAtomically(const std::string& path, const ByteSource& bytes) {
-    if (path.empty()) return "Cannot write a file without a name";
+WriteResult writeFileAtomically(const std::string& path, const ByteSource& bytes) {
+    if (path.empty()) return {WriteResult::State::NotWritten, "the file has no name"};
     SaveTarget to;
-    int error = detail::locateSaveTarget(path, to);
-    if (!error) error = to.kind == Kind::Special ? writeInto(path, bytes) : replace(to, bytes);
-    return error ? reason(path, error) : std::string();
+    if (const int error = detail::locateSaveTarget(path, to)) return notWritten(error);
+    if (to.kind != Kind::Special) return replace(to, bytes);
+    if (const int error = writeInto(path, bytes)) return notWritten(error);
+    return {};
 }
 
 }  // namespace imageproc

@@ -45,6 +45,7 @@ const char* nameOf(Temporaries kind) {
 }
 
 using testing::refuseUnnamed;
+using testing::save;
 using testing::systemCalls;
 using testing::unnamedFilesWork;
 
@@ -195,9 +196,9 @@ TEST_P(AtomicFileTargetTest, WritesWhereTheNameLeadsAndLeavesNoTemporaryFile) {
     c.prepare(folder_);
     use(kind);
 
-    const std::string result = writeFileAtomically(path(c.saveTo), kBytes);
+    const std::string result = save(path(c.saveTo), kBytes);
 
-    EXPECT_EQ(result, c.error.empty() ? "" : "Cannot write " + path(c.saveTo) + ": " + c.error);
+    EXPECT_EQ(result, c.error);
     if (!c.holder.empty()) {
         EXPECT_EQ(TempFolder::read(path(c.holder)), kBytes);
     }
@@ -228,8 +229,7 @@ TEST_P(AtomicFileShortWriteTest, WriteOfNothingFailsTheSave) {
     use(GetParam());
     detail::atomicFileCalls().write = writeNothing;
 
-    EXPECT_EQ(writeFileAtomically(path("keep.bmp"), kBytes),
-              "Cannot write " + path("keep.bmp") + ": Input/output error");
+    EXPECT_EQ(save(path("keep.bmp"), kBytes), "Input/output error");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.bmp"});
 }
@@ -277,8 +277,8 @@ TEST_P(AtomicFileDeviceTest, IsWrittenIntoAndStaysADevice) {
     const DeviceCase& c = GetParam();
     const std::string device = usableDevice(folder_, c.name, c.minor);
     if (device.empty()) GTEST_SKIP() << "no " << c.name << " device to use";
-    const std::string error = *c.error ? "Cannot write " + device + ": " + c.error : "";
-    EXPECT_EQ(writeFileAtomically(device, kBytes), error);
+    const std::string error = c.error;
+    EXPECT_EQ(save(device, kBytes), error);
     EXPECT_TRUE(isCharacterDevice(device));
 }
 
@@ -300,7 +300,7 @@ TEST_F(AtomicFileTest, WritesIntoAFifoThatIsRead) {
     const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
 
-    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes), "");  // fits in the pipe's buffer
+    EXPECT_EQ(save(path("fifo"), kBytes), "");  // fits in the pipe's buffer
     EXPECT_EQ(readAll(reader), kBytes);
     ::close(reader);
     struct stat info {};
@@ -311,8 +311,7 @@ TEST_F(AtomicFileTest, WritesIntoAFifoThatIsRead) {
 
 TEST_F(AtomicFileTest, FifoNobodyReadsIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes),
-              "Cannot write " + path("fifo") + ": No such device or address");
+    EXPECT_EQ(save(path("fifo"), kBytes), "No such device or address");
     EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
 }
 
@@ -324,7 +323,7 @@ TEST_F(AtomicFileTest, WritesIntoStandardOutputThroughItsLink) {
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
     ::dup2(pipeEnds[1], STDOUT_FILENO);
-    const std::string result = writeFileAtomically(path("stdout"), kBytes);
+    const std::string result = save(path("stdout"), kBytes);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     ::close(pipeEnds[1]);
@@ -363,7 +362,7 @@ TEST_P(AtomicFileSyncTest, SyncsOnlyWhenAFileIsReplaced) {
     if (watchedFile.empty()) GTEST_SKIP() << "no device to use";
     syncsAfterRename.clear();
     detail::atomicFileCalls().fsync = recordSync;
-    EXPECT_EQ(writeFileAtomically(watchedFile, kBytes), "");
+    EXPECT_EQ(save(watchedFile, kBytes), "");
     EXPECT_EQ(syncsAfterRename, GetParam().syncs);
 }
 
@@ -414,8 +413,8 @@ TEST_F(AtomicFileTest, LeavesTheUmaskAloneAtEveryStep) {
     detail::atomicFileCalls().fsync = syncWatchingUmask;
     TempFolder::write(path("old.bmp"), "old");
     const mode_t old = ::umask(027);
-    const std::string created = writeFileAtomically(path("new.bmp"), kBytes);
-    const std::string replaced = writeFileAtomically(path("old.bmp"), kBytes);
+    const std::string created = save(path("new.bmp"), kBytes);
+    const std::string replaced = save(path("old.bmp"), kBytes);
     const mode_t after = umaskNow();
     ::umask(old);
 
@@ -455,7 +454,7 @@ TEST_F(AtomicFileTest, KilledSaveLeavesNoTemporaryFile) {
     if (child == 0) {
         progressPipe = progress[1];
         detail::atomicFileCalls().write = writeThenStall;
-        writeFileAtomically(path("old.bmp"), large);
+        save(path("old.bmp"), large);
         ::_exit(2);  // never gets here: the parent kills it in its third write
     }
     ::close(progress[1]);
@@ -479,7 +478,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chown(path("theirs.bmp").c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(path("theirs.bmp").c_str(), 0640), 0);
 
-    EXPECT_EQ(writeFileAtomically(path("theirs.bmp"), kBytes), "");
+    EXPECT_EQ(save(path("theirs.bmp"), kBytes), "");
     struct stat info {};
     ASSERT_EQ(::stat(path("theirs.bmp").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4321u);
@@ -491,7 +490,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
 TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
     TempFolder::write(path("a.bmp"), "old");
     ASSERT_EQ(::chmod(path("a.bmp").c_str(), 0640), 0);
-    EXPECT_EQ(writeFileAtomically(path("a.bmp"), "new contents"), "");
+    EXPECT_EQ(save(path("a.bmp"), "new contents"), "");
     EXPECT_EQ(TempFolder::read(path("a.bmp")), "new contents");
     EXPECT_EQ(modeOf(path("a.bmp")), 0640u);
     EXPECT_EQ(entries(), std::vector<std::string>{"a.bmp"});  // no temporary file left
@@ -499,7 +498,7 @@ TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
 
 TEST_F(AtomicFileTest, NewFileGetsThePermissionsTheUmaskAllows) {
     const mode_t old = ::umask(022);
-    EXPECT_EQ(writeFileAtomically(path("b.bmp"), "x"), "");
+    EXPECT_EQ(save(path("b.bmp"), "x"), "");
     ::umask(old);
     EXPECT_EQ(modeOf(path("b.bmp")), 0644u);
 }
@@ -514,31 +513,28 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = writeFileAtomically(path("keep.bmp"), std::string(100000, 'x'));
+    const std::string error = save(path("keep.bmp"), std::string(100000, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &old);
 
-    EXPECT_EQ(error, "Cannot write " + path("keep.bmp") + ": File too large");
+    EXPECT_EQ(error, "File too large");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.bmp"});
 }
 
 TEST_F(AtomicFileTest, RefusedTargetsGiveTheReason) {
     ASSERT_TRUE(fs::create_directory(path("folder")));
-    EXPECT_EQ(writeFileAtomically(path("folder"), "x"),
-              "Cannot write " + path("folder") + ": Is a directory");
-    EXPECT_EQ(writeFileAtomically(path("no/such/folder.bmp"), "x"),
-              "Cannot write " + path("no/such/folder.bmp") + ": No such file or directory");
+    EXPECT_EQ(save(path("folder"), "x"), "Is a directory");
+    EXPECT_EQ(save(path("no/such/folder.bmp"), "x"), "No such file or directory");
     const std::string longName = path(std::string(300, 'n'));
-    EXPECT_EQ(writeFileAtomically(longName, "x"),
-              "Cannot write " + longName + ": File name too long");
-    EXPECT_EQ(writeFileAtomically("", "x"), "Cannot write a file without a name");
+    EXPECT_EQ(save(longName, "x"), "File name too long");
+    EXPECT_EQ(save("", "x"), "the file has no name");
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
 }
 
 TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
     TempFolder::write(path("target.bmp"), "old");
     ASSERT_EQ(::symlink(path("target.bmp").c_str(), path("link.bmp").c_str()), 0);
-    EXPECT_EQ(writeFileAtomically(path("link.bmp"), "new"), "");
+    EXPECT_EQ(save(path("link.bmp"), "new"), "");
     EXPECT_EQ(TempFolder::read(path("target.bmp")), "new");
     EXPECT_TRUE(isLink("link.bmp"));
 }

@@ -26,6 +26,7 @@ using testing::TempFolder;
 namespace fs = std::filesystem;
 
 using testing::refuseUnnamed;
+using testing::save;
 using testing::systemCalls;
 using testing::unnamedFilesWork;
 
@@ -91,7 +92,7 @@ protected:
         if (child_ == 0) {
             stepReached = ready[1];
             detail::atomicFileCalls() = calls;
-            writeFileAtomically(path("old.bmp"), std::string(1 << 20, 'n'));
+            save(path("old.bmp"), std::string(1 << 20, 'n'));
             ::_exit(2);
         }
         ::close(ready[1]);
@@ -109,7 +110,7 @@ protected:
     // A save of another file into the folder, as the next run makes it.
     void saveAnother(const std::string& name) {
         detail::forgetClearedFolders();
-        EXPECT_EQ(writeFileAtomically(path(name), "another"), "");
+        EXPECT_EQ(save(path(name), "another"), "");
     }
 
     TempFolder folder_;
@@ -123,7 +124,7 @@ TEST_F(LeftoversTest, NewFileIsLinkedStraightOntoItsName) {
     detail::atomicFileCalls().linkat = recordLink;
     detail::atomicFileCalls().renameat = recordRename;
 
-    EXPECT_EQ(writeFileAtomically(path("new.bmp"), "new"), "");
+    EXPECT_EQ(save(path("new.bmp"), "new"), "");
 
     EXPECT_EQ(linkedNames, std::vector<std::string>{"new.bmp"});
     EXPECT_EQ(renames, 0);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "platform/AtomicFile.h"
 
@@ -21,6 +22,21 @@ inline int refuseUnnamed(int folder, const char* name, int flags, mode_t mode) {
         return -1;
     }
     return systemCalls.openat(folder, name, flags, mode);
+}
+
+// What a test reads of a save: empty when it was written, otherwise the reason, marked where
+// the file holds the new bytes all the same.
+inline std::string save(const std::string& path, std::string_view bytes) {
+    const WriteResult result = writeFileAtomically(path, bytes);
+    switch (result.state) {
+        case WriteResult::State::Written:
+            return result.reason.empty() ? "" : "written, with a reason: " + result.reason;
+        case WriteResult::State::NotWritten:
+            return result.reason.empty() ? "not written, without a reason" : result.reason;
+        case WriteResult::State::NotDurable:
+            return "written, not durable: " + result.reason;
+    }
+    return "no state";
 }
 
 inline bool unnamedFilesWork(const std::string& folder) {
