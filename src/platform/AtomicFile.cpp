@@ -73,17 +73,18 @@ int openIn(int folder, const std::string& name, int flags) {
 }
 
 int writeAll(int fd, std::string_view bytes) {
-    return imageproc::writeAll(fd, bytes, atomicFileCalls().write);
+    return DescriptorWriter(fd, atomicFileCalls().write).writeAll(bytes);
 }
 
 // A source's bytes, a chunk at a time.
 int writeAll(int fd, const ByteSource& source) {
     constexpr std::size_t kChunk = 64 * 1024;
+    const DescriptorWriter writer(fd, atomicFileCalls().write);
     std::vector<char> chunk(std::min(kChunk, source.size()));
     for (std::size_t offset = 0; offset < source.size();) {
         const std::size_t n = std::min(chunk.size(), source.size() - offset);
         source.read(offset, std::span<char>(chunk.data(), n));
-        if (const int error = writeAll(fd, std::string_view(chunk.data(), n))) return error;
+        if (const int error = writer.writeAll(std::string_view(chunk.data(), n))) return error;
         offset += n;
     }
     return 0;

@@ -177,25 +177,30 @@ int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit) {
     return 0;
 }
 
-int writeAll(int fd, std::string_view bytes, WriteCall write) {
+DescriptorWriter::DescriptorWriter(int fd, WriteCall write) : fd_(fd), write_(write) {
     struct stat info {};
     const bool stream = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
-    const int flags = stream ? ::fcntl(fd, F_GETFL) : 0;
     const bool socket = stream && S_ISSOCK(info.st_mode);
-    // A blocking pipe takes PIPE_BUF bytes without blocking once it has room for any.
-    const bool chunked = stream && !socket && (flags < 0 || (flags & O_NONBLOCK) == 0);
-    if (!write) write = socket ? socketWrite : systemWrite;
+    if (!write_) write_ = socket ? socketWrite : systemWrite;
+    if (stream && !socket) {
+        // A blocking pipe takes PIPE_BUF bytes without blocking once it has room for any.
+        const int flags = ::fcntl(fd, F_GETFL);
+        waitsFirst_ = flags < 0 || (flags & O_NONBLOCK) == 0;
+    }
+}
+
+int DescriptorWriter::writeAll(std::string_view bytes) const {
     while (!bytes.empty()) {
-        if (chunked) {
-            if (const int error = waitFor(fd, POLLOUT)) return error;
+        if (waitsFirst_) {
+            if (const int error = waitFor(fd_, POLLOUT)) return error;
         }
         const std::size_t size =
-            chunked ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+            waitsFirst_ ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
         errno = 0;
-        const ssize_t n = write(fd, bytes.data(), size);
+        const ssize_t n = write_(fd_, bytes.data(), size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const int error = waitFor(fd, POLLOUT)) return error;
+            if (const int error = waitFor(fd_, POLLOUT)) return error;
             continue;
         }
         if (n < 0) return lastError();
@@ -203,6 +208,10 @@ int writeAll(int fd, std::string_view bytes, WriteCall write) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+int writeAll(int fd, std::string_view bytes, WriteCall write) {
+    return DescriptorWriter(fd, write).writeAll(bytes);
 }
 
 }  // namespace imageproc

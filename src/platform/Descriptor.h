@@ -73,10 +73,23 @@ int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit);
 // The system's write, or a stand-in a test gives.
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 
-// Writes all of bytes, retrying short writes. On a stream it waits for room as long as it takes,
-// or until a stop (EINTR); a blocking stream is written a pipe's atomic size at a time after
-// each wait, so that no write blocks. A write that takes nothing and names no error is EIO,
-// never taken for success.
+// Writes all of the bytes given, retrying short writes. On a stream it waits for room as long as
+// it takes, or until a stop (EINTR); a blocking stream is written a pipe's atomic size at a time
+// after each wait, so that no write blocks. A write that takes nothing and names no error is
+// EIO, never taken for success. It looks at what the descriptor is once, so that a file written
+// a piece at a time costs no more calls than its writes.
+class DescriptorWriter {
+public:
+    explicit DescriptorWriter(int fd, WriteCall write = nullptr);
+    int writeAll(std::string_view bytes) const;
+
+private:
+    int fd_;
+    WriteCall write_;
+    bool waitsFirst_ = false;  // a blocking stream: wait for room, then a pipe's atomic size
+};
+
+// The same for one piece of bytes.
 int writeAll(int fd, std::string_view bytes, WriteCall write = nullptr);
 
 }  // namespace imageproc
