@@ -1,13 +1,19 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AtomicFile.h"
+#include "support/TempFolder.h"
 
 // What the tests of the atomic writer share: the system's calls, kept while a test replaces
 // some of them, and the stand-ins that pass on to them.
@@ -44,5 +50,36 @@ inline bool unnamedFilesWork(const std::string& folder) {
     if (fd >= 0) ::close(fd);
     return fd >= 0;
 }
+
+// A folder of its own for each test, and the system's calls put back after it.
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { systemCalls = detail::atomicFileCalls(); }
+    void TearDown() override { detail::atomicFileCalls() = systemCalls; }
+
+    std::string path(const std::string& name) const { return folder_.file(name); }
+
+    // Every name in the folder, those in subfolders as "sub/name", sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path()))
+            names.push_back(entry.path().lexically_relative(folder_.path()).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool isLink(const std::string& name) const {
+        struct stat info {};
+        return ::lstat(path(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+
+    static mode_t modeOf(const std::string& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    }
+
+    TempFolder folder_;
+};
 
 }  // namespace imageproc::testing
