@@ -47,20 +47,27 @@ same_tree whole parallel-out
 HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth || true
 union parallel-union parallel/0 parallel/1
 
-# Slurm: the indexes of #SBATCH --array=A-B, with the variables of an array task.
-range=$(sed -n 's/^#SBATCH --array=\([0-9]*-[0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
-[[ $range =~ ^([0-9]+)-([0-9]+)$ ]] || fail "no --array range in the Slurm script"
-first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}
+# Slurm: the batch script once for every index of its --array, with the variables of an array
+# task (tests/docs/test-slurm-array.sh runs it on a real Slurm).
+shards=$(sed -n 's/^SHARDS=\([0-9]*\)$/\1/p' "$docs/slurm-array.sbatch")
+[[ $(sed -n 's/^#SBATCH --array=\(.*\)/\1/p' "$docs/slurm-array.sbatch") == "0-$((shards - 1))" ]] ||
+  fail "the Slurm array is not 0 to SHARDS-1 ($shards)"
 cpus=$(sed -n 's/^#SBATCH --cpus-per-task=\([0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
 folders=()
-for ((id = first; id <= last; id++)); do
-  SLURM_ARRAY_TASK_ID=$id SLURM_ARRAY_TASK_MIN=$first SLURM_ARRAY_TASK_MAX=$last \
-    SLURM_ARRAY_TASK_COUNT=$((last - first + 1)) SLURM_ARRAY_JOB_ID=1 SLURM_JOB_ID=$((id + 2)) \
-    SLURM_CPUS_PER_TASK=$cpus \
+for ((id = 0; id < shards; id++)); do
+  SLURM_ARRAY_TASK_ID=$id SLURM_ARRAY_JOB_ID=1 SLURM_JOB_ID=$((id + 2)) SLURM_CPUS_PER_TASK=$cpus \
     bash "$docs/slurm-array.sbatch" corpus.list "slurm/$id" smooth 2>"slurm-$id.err" || true
   [[ -d "slurm/$id" ]] && folders+=("slurm/$id")
 done
 union slurm-union "${folders[@]}"
+# Outside an array, or with an index past the shards, the script refuses with a reason.
+for id in "" "$shards" 08 x; do
+  status=0
+  SLURM_ARRAY_TASK_ID=$id bash "$docs/slurm-array.sbatch" corpus.list slurm-bad smooth \
+    2>slurm-bad.err || status=$?
+  [[ $status == 2 && ! -e slurm-bad ]] && grep -q "is not one of the $shards shards" slurm-bad.err ||
+    fail "array task '$id' ran (status $status): $(cat slurm-bad.err)"
+done
 
 # Kubernetes: the container's shell command and its environment, for every completion index.
 yaml=$docs/kubernetes-indexed-job.yaml
