@@ -1,7 +1,7 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154
 # A one-node Slurm cluster of the test's own on this machine: munged, slurmctld and slurmd with a
 # private configuration, key, state, spool, logs and ports under $work/slurm, as the current user
-# (root's daemons run as root). Sourced after service-lib.sh; the Slurm commands that follow see
+# (root's daemons run as root). Sourced after engines-lib.sh; the Slurm commands that follow see
 # the cluster through SLURM_CONF.
 
 # Starts the three daemons in the foreground of background jobs and waits until the node takes
@@ -17,6 +17,7 @@ start_slurm() {
     --socket="$dir/munge.socket" --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" \
     --seed-file="$dir/munged.seed" >"$dir/munged.out" 2>&1 &
   local munged=$!
+  started "$munged"
   wait_until 30 "munged" "$munged" "$dir/munged.out" test -S "$dir/munge.socket"
 
   export SLURM_CONF=$dir/slurm.conf
@@ -24,8 +25,10 @@ start_slurm() {
     write_slurm_conf "$dir" "$(free_port)" "$(free_port)"
     "${tagged[@]}" slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
     slurmctld_pid=$!
+    started "$slurmctld_pid"
     "${tagged[@]}" slurmd -D -N localhost >"$dir/slurmd.out" 2>&1 &
     slurmd_pid=$!
+    started "$slurmd_pid"
     if node_idle_or_gone; then
       return 0
     fi

@@ -46,11 +46,18 @@ same_tree whole parallel-out
 # made twice.
 HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth || true
 union parallel-union parallel/0 parallel/1
+# Without its arguments the script says how it is used, on standard error, and fails.
+status=0
+"$docs/parallel-hosts.sh" >usage.out 2>usage.err || status=$?
+if [[ $status != 2 || -s usage.out ]] || ! grep -q '^Usage: HOSTS=' usage.err; then
+  fail "parallel-hosts.sh without arguments: status $status, out: $(head -2 usage.out)"
+fi
 
 # Slurm: the batch script once for every index of its --array, with the variables of an array
 # task (tests/docs/test-slurm-array.sh runs it on a real Slurm).
 shards=$(sed -n 's/^SHARDS=\([0-9]*\)$/\1/p' "$docs/slurm-array.sbatch")
-[[ $(sed -n 's/^#SBATCH --array=\(.*\)/\1/p' "$docs/slurm-array.sbatch") == "0-$((shards - 1))" ]] ||
+array=$(sed -n 's/^#SBATCH --array=\(.*\)/\1/p' "$docs/slurm-array.sbatch")
+[[ $array == "0-$((shards - 1))" ]] ||
   fail "the Slurm array is not 0 to SHARDS-1 ($shards)"
 cpus=$(sed -n 's/^#SBATCH --cpus-per-task=\([0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
 folders=()
@@ -65,8 +72,10 @@ for id in "" "$shards" 08 x; do
   status=0
   SLURM_ARRAY_TASK_ID=$id bash "$docs/slurm-array.sbatch" corpus.list slurm-bad smooth \
     2>slurm-bad.err || status=$?
-  [[ $status == 2 && ! -e slurm-bad ]] && grep -q "is not one of the $shards shards" slurm-bad.err ||
+  if [[ $status != 2 || -e slurm-bad ]] ||
+    ! grep -q "is not one of the $shards shards" slurm-bad.err; then
     fail "array task '$id' ran (status $status): $(cat slurm-bad.err)"
+  fi
 done
 
 # Kubernetes: the container's shell command and its environment, for every completion index.

@@ -9,7 +9,7 @@ source_dir=$(realpath "$1")
 cli=$(realpath "$2")
 work=$(mktemp -d /tmp/imageproc-slurm.XXXXXX)
 source "$source_dir/tests/cli/batch-lib.sh"
-source "$source_dir/tests/docs/service-lib.sh"
+source "$source_dir/tests/docs/engines-lib.sh"
 source "$source_dir/tests/docs/slurm-lib.sh"
 finish() {
   local status=$?
@@ -31,27 +31,21 @@ mkdir bin
 ln -s "$cli" bin/imageproc-cli
 export PATH=$work/bin:$PATH
 
-# 60 different pictures of the four formats, named by their place in the list.
-mkdir pictures
-for ((i = 0; i < 60; i++)); do
-  formats=(png gif bmp jpg)
-  convert -seed "$i" -size "$((20 + i))x$((70 - i / 2))" plasma:fractal \
-    "pictures/p$i.${formats[i % 4]}"
-  echo "pictures/p$i.${formats[i % 4]}"
-done >list.txt
+make_pictures 60
 imageproc-cli --jobs 1 --quiet --inputs-from list.txt --output-dir whole smooth
 
 shards=$(sed -n 's/^SHARDS=\([0-9]*\)$/\1/p' "$sbatch_file")
 [[ $(sed -n 's/^#SBATCH --array=\(.*\)/\1/p' "$sbatch_file") == "0-$((shards - 1))" ]] ||
   fail "the array is not 0 to SHARDS-1 ($shards)"
-grep -q '^#   sbatch --array=3,7 .*slurm-array.sbatch' "$sbatch_file" &&
-  grep -A1 '^#   sbatch --array=3,7' "$sbatch_file" | grep -q -- '--skip-existing' ||
+if ! grep -A1 '^#   sbatch --array=3,7 .*slurm-array.sbatch' "$sbatch_file" |
+  grep -q -- '--skip-existing'; then
   fail "the file no longer documents re-running tasks 3 and 7 with --skip-existing"
+fi
 
 # What each output is: its name, inode and change time. A rewritten output (written beside and
 # renamed over) has a new change time, whatever inode it was given.
 identities() {
-  (cd out && stat -c '%n %i %z' *) | sort
+  (cd out && stat -c '%n %i %z' -- *) | sort
 }
 # The outputs whose identity changed between two listings, one name a line.
 changed() {
@@ -72,7 +66,8 @@ submit() {  # submit SBATCH_OPTION... -- ARGUMENT...
   shift
   # A machine with fewer processors than the file asks of each task gives it all it has.
   (($(nproc) >= 4)) || options+=(--cpus-per-task="$(nproc)")
-  job=$("${tagged[@]}" sbatch --parsable "${options[@]}" "$sbatch_file" "$@") || fail "sbatch refused the job"
+  job=$("${tagged[@]}" sbatch --parsable "${options[@]}" "$sbatch_file" "$@") ||
+    fail "sbatch refused the job"
   wait_job "${job%%;*}" 300
 }
 

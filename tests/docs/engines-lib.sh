@@ -1,7 +1,20 @@
-# shellcheck shell=bash
-# Shared by the tests that start services of their own (Slurm, sshd) on this machine: free ports,
-# waits on a condition with a deadline, and stopping exactly the processes a test started.
+# shellcheck shell=bash disable=SC2034,SC2154
+# Shared by the tests that run the batch engines of docs/batch/ for real: their pictures, and for
+# the ones that start services of their own on this machine (Slurm, sshd) free ports, waits on a
+# condition with a deadline, and stopping exactly the processes a test started.
 # Sourced after tests/cli/batch-lib.sh; expects $work (the test's scratch folder).
+
+# COUNT different small pictures of the four formats in $work/pictures, named by their place in
+# the list; their paths, relative to $work, one a line in $work/list.txt.
+make_pictures() {  # make_pictures COUNT
+  local formats=(png gif bmp jpg) i name
+  mkdir -p "$work/pictures"
+  for ((i = 0; i < $1; i++)); do
+    name=pictures/p$i.${formats[i % 4]}
+    convert -seed "$i" -size "$((20 + i % 50))x$((70 - i % 40))" plasma:fractal "$work/$name"
+    echo "$name"
+  done >"$work/list.txt"
+}
 
 # Installs the test packages when one of the given commands is missing (a fresh machine).
 need_commands() {  # need_commands SOURCE_DIR COMMAND...
@@ -61,11 +74,21 @@ listening() {  # listening PORT
 
 # Every process started for this test carries IMAGEPROC_TEST_RUN=$work in its environment (start
 # it as "${tagged[@]}" COMMAND ...), and so do the ones its daemons start (a job's steps, a login's
-# shell). These are the processes that stop_ours ends, and no other.
+# shell). A daemon that writes its title over its environment (sshd) is known by the process
+# number that `started` keeps. These are the processes that stop_ours ends, and no other.
 tagged=(env "IMAGEPROC_TEST_RUN=$work")
+started_pids=()
+started() {  # started PID: a process of this test's own, to be stopped at its end
+  started_pids+=("$1")
+}
 ours() {
+  local pid
   grep -lzxF "IMAGEPROC_TEST_RUN=$work" /proc/[0-9]*/environ 2>/dev/null |
     sed 's|^/proc/\([0-9]*\)/environ$|\1|' || true
+  for pid in "${started_pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && echo "$pid"
+  done
+  return 0
 }
 
 # Ends every process of this test: SIGTERM, then SIGKILL to what is left after a few seconds.
