@@ -4,16 +4,17 @@
 # condition with a deadline, and stopping exactly the processes a test started.
 # Sourced after tests/cli/batch-lib.sh; expects $work (the test's scratch folder).
 
-# COUNT different small pictures of the four formats in $work/pictures, named by their place in
-# the list; their paths, relative to $work, one a line in $work/list.txt.
-make_pictures() {  # make_pictures COUNT
-  local formats=(png gif bmp jpg) i name
-  mkdir -p "$work/pictures"
+# COUNT different small pictures of the four formats in FOLDER/pictures (FOLDER is $work unless
+# given), named by their place in the list; their paths, relative to FOLDER, one a line in
+# FOLDER/list.txt.
+make_pictures() {  # make_pictures COUNT [FOLDER]
+  local folder=${2:-$work} formats=(png gif bmp jpg) i name
+  mkdir -p "$folder/pictures"
   for ((i = 0; i < $1; i++)); do
     name=pictures/p$i.${formats[i % 4]}
-    convert -seed "$i" -size "$((20 + i % 50))x$((70 - i % 40))" plasma:fractal "$work/$name"
+    convert -seed "$i" -size "$((20 + i % 50))x$((70 - i % 40))" plasma:fractal "$folder/$name"
     echo "$name"
-  done >"$work/list.txt"
+  done >"$folder/list.txt"
 }
 
 # Installs the test packages when one of the given commands is missing (a fresh machine).

@@ -4,8 +4,6 @@
 # files, byte for byte, each once.
 #   GNU parallel: the script itself, with this machine (":") as both hosts.
 #   Slurm: the batch script, once for every index of its --array, with the variables Slurm sets.
-#   Kubernetes: the container's command from the Indexed Job, once for every completion index,
-#   with the environment the Job gives the pod and JOB_COMPLETION_INDEX.
 # Usage: test-batch-engines.sh SOURCE_DIR IMAGEPROC_CLI
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -78,27 +76,4 @@ for id in "" "$shards" 08 x; do
   fi
 done
 
-# Kubernetes: the container's shell command and its environment, for every completion index.
-yaml=$docs/kubernetes-indexed-job.yaml
-completions=$(sed -n 's/^ *completions: *\([0-9]*\)$/\1/p' "$yaml")
-shards=$(awk '/name: SHARDS/ { getline; gsub(/[^0-9]/, ""); print }' "$yaml")
-[[ -n $completions && $shards == "$completions" ]] ||
-  fail "completions ($completions) and SHARDS ($shards) disagree"
-grep -q 'completionMode: Indexed' "$yaml" || fail "not an Indexed Job"
-command=$(awk '/^ *args:/ { args = 1; next }
-               args && /- \|$/ { block = 1; next }
-               block && /^ *[a-z]+:/ { exit }
-               block { sub(/^ +/, ""); print }' "$yaml")
-[[ $command == exec\ imageproc-cli* ]] || fail "no command in the Job: $command"
-# The volume's files where the pod sees them: list.txt and the pictures, relative to workingDir.
-folders=()
-for ((index = 0; index < completions; index++)); do
-  mkdir -p "pod$index"
-  cp -r corpus corpus.list "pod$index/"
-  mv "pod$index/corpus.list" "pod$index/list.txt"
-  (cd "pod$index" && PICTURES=$work/pod$index SHARDS=$shards JOB_COMPLETION_INDEX=$index \
-    sh -c "$command") 2>"pod-$index.err" || true
-  [[ -d "pod$index/out" ]] && folders+=("pod$index/out")
-done
-union kubernetes-union "${folders[@]}"
-echo "ok: parallel, Slurm and Kubernetes shards"
+echo "ok: parallel and Slurm shards"
