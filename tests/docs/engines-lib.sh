@@ -78,6 +78,9 @@ listening() {  # listening PORT
 # shell). A daemon that writes its title over its environment (sshd) is known by the process
 # number that `started` keeps. These are the processes that stop_ours ends, and no other.
 tagged=(env "IMAGEPROC_TEST_RUN=$work")
+# A daemon started as "${daemon[@]}" COMMAND ... & also gets SIGTERM when the test's shell dies
+# without running its traps (SIGKILL from a timeout).
+daemon=("${tagged[@]}" setpriv --pdeathsig TERM)
 started_pids=()
 started() {  # started PID: a process of this test's own, to be stopped at its end
   started_pids+=("$1")
@@ -105,4 +108,17 @@ stop_ours() {
     fi
     sleep 0.2
   done
+}
+
+# If the test dies without running its traps (SIGKILL when it overruns its time, which ends the
+# test's own process tree), a watchdog outside that tree ends what is left of the processes it
+# started (a job step whose slurmd is gone lives on) and removes its folder.
+start_watchdog() {
+  # shellcheck disable=SC2016  # the script expands its own arguments
+  setsid -f bash -c '
+    test_pid=$1 work=$2
+    source "$3"
+    while kill -0 "$test_pid" 2>/dev/null; do sleep 1; done
+    stop_ours
+    rm -rf "$work"' watchdog "$$" "$work" "${BASH_SOURCE[0]}" </dev/null >/dev/null 2>&1
 }

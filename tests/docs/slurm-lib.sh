@@ -13,7 +13,7 @@ start_slurm() {
   # munged insists that others may reach its socket's folder.
   chmod 755 "$work" "$dir"
   mungekey --create --keyfile="$dir/munge.key"
-  "${tagged[@]}" munged --foreground --key-file="$dir/munge.key" \
+  "${daemon[@]}" munged --foreground --key-file="$dir/munge.key" \
     --socket="$dir/munge.socket" --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" \
     --seed-file="$dir/munged.seed" >"$dir/munged.out" 2>&1 &
   local munged=$!
@@ -23,10 +23,10 @@ start_slurm() {
   export SLURM_CONF=$dir/slurm.conf
   for attempt in 1 2 3 4 5; do
     write_slurm_conf "$dir" "$(free_port)" "$(free_port)"
-    "${tagged[@]}" slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
+    "${daemon[@]}" slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
     slurmctld_pid=$!
     started "$slurmctld_pid"
-    "${tagged[@]}" slurmd -D -N localhost >"$dir/slurmd.out" 2>&1 &
+    "${daemon[@]}" slurmd -D -N localhost >"$dir/slurmd.out" 2>&1 &
     slurmd_pid=$!
     started "$slurmd_pid"
     if node_idle_or_gone; then

@@ -55,7 +55,7 @@ Host *
   LogLevel ERROR
 EOF
     echo "[127.0.0.1]:$ssh_port $(cat "$dir/host_key.pub")" >"$dir/known_hosts"
-    "${tagged[@]}" "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
+    "${daemon[@]}" "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     sshd_pid=$!
     started "$sshd_pid"
     local deadline=$((SECONDS + 60))

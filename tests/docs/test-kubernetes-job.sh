@@ -16,6 +16,7 @@ work=$(mktemp -d /tmp/imageproc-kubernetes.XXXXXX)
 source "$source_dir/tests/cli/batch-lib.sh"
 source "$source_dir/tests/docs/engines-lib.sh"
 trap 'stop_ours; rm -rf "$work"' EXIT
+start_watchdog
 need_commands "$source_dir" yamllint
 yaml=$source_dir/docs/batch/kubernetes-indexed-job.yaml
 cd "$work"

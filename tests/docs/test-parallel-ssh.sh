@@ -22,6 +22,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+start_watchdog
 need_commands "$source_dir" sshd ssh ssh-keygen parallel
 script=$source_dir/docs/batch/parallel-hosts.sh
 cd "$work"

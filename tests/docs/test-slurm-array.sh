@@ -22,6 +22,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+start_watchdog
 need_commands "$source_dir" munged mungekey slurmctld slurmd sbatch
 sbatch_file=$source_dir/docs/batch/slurm-array.sbatch
 cd "$work"
