@@ -29,19 +29,19 @@ need_commands() {  # need_commands SOURCE_DIR COMMAND...
   done
 }
 
-# A TCP port on the loopback address that nothing listens on, chosen at random so that two test
-# runs at once rarely try the same one (a daemon that then fails to bind is started again on
-# another). Ports already handed out by this shell are not handed out again.
+# Sets NAME to a TCP port on the loopback address that nothing listens on, chosen at random so
+# that two test runs at once rarely try the same one (a daemon that then fails to bind is started
+# again on another). A port already handed out by this shell is not handed out again.
 taken_ports=" "
-free_port() {
+free_port() {  # free_port NAME
   local port
   while :; do
     port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
     [[ $taken_ports == *" $port "* ]] && continue
     # A connection that succeeds means something listens there.
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if ! listening "$port"; then
       taken_ports+="$port "
-      echo "$port"
+      printf -v "$1" %s "$port"
       return
     fi
   done

@@ -8,7 +8,7 @@
 # work. A port that another program took between its choice and the daemon's start makes the
 # attempt fail; the next one takes other ports.
 start_slurm() {
-  local dir=$work/slurm attempt
+  local dir=$work/slurm attempt controller_port node_port
   mkdir -p "$dir/state" "$dir/spool"
   # munged insists that others may reach its socket's folder.
   chmod 755 "$work" "$dir"
@@ -22,7 +22,9 @@ start_slurm() {
 
   export SLURM_CONF=$dir/slurm.conf
   for attempt in 1 2 3 4 5; do
-    write_slurm_conf "$dir" "$(free_port)" "$(free_port)"
+    free_port controller_port
+    free_port node_port
+    write_slurm_conf "$dir" "$controller_port" "$node_port"
     "${daemon[@]}" slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
     slurmctld_pid=$!
     started "$slurmctld_pid"

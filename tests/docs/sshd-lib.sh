@@ -22,7 +22,7 @@ start_sshd() {
   fi
   ssh_config=$dir/config
   for attempt in 1 2 3 4 5; do
-    ssh_port=$(free_port)
+    free_port ssh_port
     cat >"$dir/sshd_config" <<EOF
 ListenAddress 127.0.0.1:$ssh_port
 HostKey $dir/host_key

@@ -72,7 +72,8 @@ same_tree whole out
 
 # A login that cannot connect (nothing listens on its port) in place of the second host.
 rm -rf out runs.log
-dead_port=$(free_port)
+dead_port=""
+free_port dead_port
 status=0
 HOSTS="alpha,-p $dead_port $user@127.0.0.1,:" "$script" "$work/hosts-list.txt" "$work/out" smooth \
   2>dead.err || status=$?
