@@ -169,7 +169,14 @@ until written; do
   ((SECONDS < deadline)) || fail "index 0 did not begin its list: $(tail -3 pods.err)"
   sleep 0.05
 done
-pid=$(pgrep -f -- "--inputs-from $work/term/list.txt" | head -1)
+# The pod's process: the imageproc-cli that reads that list (its shell exec'd it).
+pid=""
+while read -r cmdline; do
+  program=$(head -z -n 1 "$cmdline" 2>/dev/null | tr -d '\0') || continue
+  [[ $program == imageproc-cli || $program == */imageproc-cli ]] || continue
+  pid=${cmdline#/proc/}
+  pid=${pid%/cmdline}
+done < <(grep -lzxF -e "$work/term/list.txt" /proc/[0-9]*/cmdline 2>/dev/null)
 [[ -n $pid ]] || fail "no imageproc-cli of index 0 to stop"
 kill -TERM "$pid"
 exec 3>&-
