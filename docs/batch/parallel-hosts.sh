@@ -20,7 +20,9 @@
 # leaves its shard unfinished, and the script names the shard: run the same line again with
 # --skip-existing before the commands to finish it. Outputs are written whole or not at all, so
 # every one that exists is good. The hosts of the second run may differ (drop one that is down),
-# but SHARDS must stay what it was, so that each shard is the same pictures.
+# but SHARDS must stay what it was, so that each shard is the same pictures. With more shards
+# than hosts, a host that cannot be reached fails every shard it is handed (at once, so it is
+# handed many): leave it out of HOSTS.
 # The exit status is GNU parallel's: the number of shards that failed.
 set -euo pipefail
 if [[ $# -lt 2 ]]; then
