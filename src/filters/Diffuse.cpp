@@ -167,9 +167,9 @@ void DiffuseRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composePickedPlain(picks, 0, out);
 }
 
-void Diffuse(RunEnvironment& env, const ImgMod& img, Random& random) {
-    runFilter(env, img, {"Diffusing image ...", StartPoint::BeforeProgress, 2},
-              DiffuseRule{img, random});
+Outcome Diffuse(RunEnvironment& env, const ImgMod& img, Random& random) {
+    return runFilter(env, img, {"Diffusing image ...", StartPoint::BeforeProgress, 2},
+                     DiffuseRule{img, random});
 }
 
 }  // namespace imageproc

@@ -44,8 +44,9 @@ void SharpenRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composeRow(std::span(out).first(self.size()), line.subspan(first, pixels));
 }
 
-void Sharpen(RunEnvironment& env, const ImgMod& img) {
-    runFilter(env, img, {"Sharpening image ...", StartPoint::BeforeProgress, 1}, SharpenRule{img});
+Outcome Sharpen(RunEnvironment& env, const ImgMod& img) {
+    return runFilter(env, img, {"Sharpening image ...", StartPoint::BeforeProgress, 1},
+                     SharpenRule{img});
 }
 
 }  // namespace imageproc

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -21,7 +22,7 @@ enum class StartRead { First, AfterProgressShown, AfterWorkSurface };
 // One filter command of the frame, with what the tests expect of it.
 struct FilterCase {
     const char* name;
-    void (*command)(Host&, Session&);
+    Outcome (*command)(Host&, Session&);
     const char* caption;
     int inset;  // the first row and column written, and the distance of the last from the edge
     StartRead start;
