@@ -14,10 +14,7 @@ namespace {
 
 std::int16_t sharpenChannel(std::int16_t self, std::int16_t upperLeft) {
     const int d = self - upperLeft;
-    std::int16_t v = numbers::toInt16(d * 0.5 + self);
-    if (v > 255) v = 255;
-    if (v < 0) v = 0;
-    return v;
+    return limitChannel(numbers::toInt16(d * 0.5 + self));
 }
 
 }  // namespace

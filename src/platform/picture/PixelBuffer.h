@@ -17,8 +17,9 @@ inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 // picture after another allocates once. Pixels outside width x height are never read.
 class PixelBuffer {
 public:
-    // Opaque alpha, as every stored pixel carries it.
+    // Opaque alpha, as every stored pixel carries it, and so opaque black.
     static constexpr std::uint32_t kOpaque = 0xFF000000u;
+    static constexpr std::uint32_t kOpaqueBlack = kOpaque;
 
     PixelBuffer() = default;
     ~PixelBuffer() { release(); }
