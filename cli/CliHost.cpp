@@ -3,7 +3,8 @@
 #include <ostream>
 
 #include "commands/Layout.h"
-#include "platform/Runtime.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -36,11 +37,11 @@ LoadOptions CliHost::pictureLoadOptions() {
 }
 
 double CliHost::timer() {
-    return runtime::Timer();
+    return Timer();
 }
 
 std::string CliHost::programFolder() {
-    return runtime::programFolder();
+    return process::programFolder();
 }
 
 CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {

@@ -32,9 +32,10 @@ public:
     virtual void dialogMessage(std::string_view text) = 0;
 };
 
-// The custom filter dialog Form2 as its handlers see it: the texts of its boxes, its size
-// choice, the visibility of its boxes and its caption. Form2 shows it; the batch front end and
-// the tests drive it directly. Numbers are made from the texts only at Process Now.
+// The custom filter dialog's model: the texts of its boxes, its size choice, the visibility of
+// its boxes, its caption and its handlers. Form2 is the window that shows it and hands it every
+// event; the batch front end and the tests drive it directly, with no window. Numbers are made
+// from the texts only at Process Now.
 class CustomFilterForm {
 public:
     static constexpr int kBoxCount = 25;

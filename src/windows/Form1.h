@@ -103,7 +103,7 @@ private:
     Session& session_;
     FileDialog fileDialog_{this};
     CommonDialog CommonDialog1{fileDialog_};
-    runtime::PacedEventPump pump_;
+    PacedEventPump pump_;
     Form3* form3_ = nullptr;  // owned by this window once created
     Form2* form2_ = nullptr;  // likewise, until a close through its title bar discards it
 };
