@@ -112,8 +112,9 @@ void Form1::closeEvent(QCloseEvent* event) {
     process::endProgram();
 }
 
-void Form1::openFile(const QString& path) {
-    commands::OpenImageFile(*this, session_, QFileInfo(path).absoluteFilePath().toStdString());
+Outcome Form1::openFile(const QString& path) {
+    return commands::OpenImageFile(*this, session_,
+                                   QFileInfo(path).absoluteFilePath().toStdString());
 }
 
 // A drop is taken like an Open Image chosen at that moment: not while a modal dialog or message

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "commands/Host.h"
+#include "filters/Outcome.h"
 #include "platform/CommonDialog.h"
 #include "platform/widgets/EventPump.h"
 #include "platform/widgets/FileDialog.h"
@@ -43,7 +44,7 @@ public:
     // Open Image of the file, as if it had been chosen in the dialog; a relative path is taken
     // from the current folder. This is how a file named on the command line or dropped onto the
     // window is opened.
-    void openFile(const QString& path);
+    Outcome openFile(const QString& path);
 
     // The smallest size the window takes: both menu titles on one line above one row of the
     // client area.

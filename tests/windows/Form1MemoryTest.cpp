@@ -44,7 +44,7 @@ void Form1MemoryTest::filterWithoutWorkSurfaceSaysSo() {
         Form1 form(*session);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.openFile(file);
+        QVERIFY(form.openFile(file).isDone());
         QCOMPARE(form.windowTitle(), QStringLiteral("picture.bmp    (41, 29)"));
 
         testing::ModalAnswers answers;
