@@ -98,7 +98,10 @@ int runSteps(Worker& worker, const std::string& input, const std::string& output
     if (options.format == OutputFormat::Bmp && output != kStandardStream) {
         host.answerNextDialog(output);
         const Outcome saved = commands::FileSave(host, session);
-        return saved.isDone() ? 0 : reportFailure(messages, errors, saved);
+        if (saved.isDone()) return 0;
+        // In the desktop program's words, which name the output beside the input's prefix.
+        messages << errors << saved.message << '\n' << std::flush;
+        return 1;
     }
     const std::string error = savePicture(host.picture().pixels(), output, options);
     if (error.empty()) return 0;

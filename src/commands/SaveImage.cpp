@@ -10,17 +10,20 @@
 namespace imageproc::commands {
 
 // Writes Picture1's persistent image as a Windows bitmap to the path the user confirms. The
-// dialog asks before it replaces a file; a failed write is reported and the old file stays.
+// dialog asks before it replaces a file; a failed write is reported and the old file stays. The
+// user reads the path with the reason; the outcome's reason is the writer's alone. A file that
+// was written but whose folder could not be flushed fails too, its message saying so.
 Outcome FileSave(Host& host, Session& /*session*/) {
     CommonDialog& dialog = host.commonDialog();
     dialog.DefaultExt = "*.BMP";
     dialog.setAction(2);
     if (dialog.Cancelled()) return Outcome::cancelled();
     return trapped(host, [&] {
-        const std::string error = SavePicture(host.picture().pixels(), dialog.FileName);
-        if (error.empty()) return Outcome::done();
-        host.message(error);
-        return Outcome::failed(error, error);
+        const WriteResult written = SavePicture(host.picture().pixels(), dialog.FileName);
+        if (written.written()) return Outcome::done();
+        const std::string message = written.messageFor(dialog.FileName);
+        host.message(message);
+        return Outcome::failed(written.reason, message);
     });
 }
 

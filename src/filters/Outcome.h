@@ -14,7 +14,8 @@ struct Outcome {
     enum class Kind {
         Done,       // the command did its work
         Refused,    // the input is not one the command takes (a picture wider or higher than 800)
-        Failed,     // the command could not do its work; the picture and every file are as before
+        Failed,     // the command could not do its work; nothing is left half-done (a save whose
+                    // file was written but not flushed says so in its message)
         Cancelled,  // the user cancelled a dialog, or the custom filter dialog: nothing changed
     };
 

@@ -93,7 +93,8 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
     const Outcome failed = save(path("old.bmp"));
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(failed.kind, Outcome::Kind::Failed);
-    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
+    EXPECT_EQ(failed.reason, "File too large");
+    EXPECT_EQ(std::vector<std::string>{failed.message}, host.messages);
 
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"Cannot write " + path("old.bmp") + ": File too large"});
@@ -106,7 +107,8 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
 TEST_F(SaveImage, FolderThatDoesNotExistIsReported) {
     const Outcome failed = save(path("missing/out.bmp"));
     EXPECT_EQ(failed.kind, Outcome::Kind::Failed);
-    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
+    EXPECT_EQ(failed.reason, "No such file or directory");
+    EXPECT_EQ(std::vector<std::string>{failed.message}, host.messages);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Cannot write " + path("missing/out.bmp") +
                                                       ": No such file or directory"});
 }
