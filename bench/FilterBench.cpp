@@ -93,7 +93,7 @@ Loaded& loaded() {
     return instance;
 }
 
-void runCommand(benchmark::State& state, void (*command)(Host&, Session&)) {
+void runCommand(benchmark::State& state, Outcome (*command)(Host&, Session&)) {
     Loaded& l = loaded();
     for (auto _ : state) {
         command(l.host, *l.session);
@@ -101,7 +101,7 @@ void runCommand(benchmark::State& state, void (*command)(Host&, Session&)) {
     }
 }
 
-void runOnSurface(benchmark::State& state, void (*command)(Host&, Session&)) {
+void runOnSurface(benchmark::State& state, Outcome (*command)(Host&, Session&)) {
     Loaded& l = loaded();
     l.host.unobserved = false;
     runCommand(state, command);

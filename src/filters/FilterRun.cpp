@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "platform/PersistentImage.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 
 namespace {
 
 // What a new work surface holds before anything is written to it.
-constexpr std::uint32_t kNewSurface = gdi::toRgb32(0);
+constexpr std::uint32_t kNewSurface = PixelBuffer::kOpaqueBlack;
 
 // Whether every pixel of the area lies inside the frame of a surface of that size, where the
 // copy-back would have put it (an empty area does).
@@ -36,14 +37,18 @@ FrameSteps::FrameSteps(RunEnvironment& env, const RunParameters& run, const RunA
         env.runsUnobserved() && pictureDc.surface.bits && insideFrame(area, pictureDc.surface);
     if (inPlace_) {
         surface_ = pictureDc;
+        ready_ = true;
         paintRight_ = surface_.surface.width - 1;
         paintBottom_ = surface_.surface.height - 1;
     } else {
         // The work surface: Picture1's inner size. It counts as black from here on; the rows
         // paint it (see beforeRow).
-        bitmap_ =
-            gdi::CreateUnpaintedBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
-                                       numbers::toInt32(env.picture().innerHeight()));
+        const std::int32_t width = numbers::toInt32(env.picture().innerWidth());
+        const std::int32_t height = numbers::toInt32(env.picture().innerHeight());
+        bitmap_ = gdi::CreateUnpaintedBitmap(pictureDc, width, height);
+        // A picture box with no pixels has no surface to make; any other null bitmap is memory
+        // that could not be had.
+        ready_ = bitmap_.pixels || width < 1 || height < 1;
         surface_ = gdi::CreateCompatibleDC(pictureDc);
         gdi::SelectObject(surface_, bitmap_);
         paintRight_ = surface_.surface.width;
@@ -73,7 +78,7 @@ void FrameSteps::beforeRow(std::int32_t y, std::int32_t first, std::int32_t last
     paint(line, std::max(last + 1, 1), paintRight_);
 }
 
-void FrameSteps::finish() {
+Outcome FrameSteps::finish() {
     if (surface_.surface.bits) paintRows(nextRow_, paintBottom_);
     env_.hideProgress();
 
@@ -90,7 +95,17 @@ void FrameSteps::finish() {
     gdi::DeleteObject(bitmap_);
 
     const double end = env_.timer();
-    env_.message(completionMessage(end - start_));
+    const std::string message = completionMessage(end - start_);
+    env_.message(message);
+    return Outcome::done(message);
+}
+
+Outcome FrameSteps::fail() {
+    env_.hideProgress();
+    gdi::DeleteDC(surface_);
+    gdi::DeleteObject(bitmap_);
+    env_.message(kNotEnoughMemory);
+    return Outcome::failed(kNotEnoughMemory, kNotEnoughMemory);
 }
 
 }  // namespace imageproc

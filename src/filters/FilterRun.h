@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "filters/Colour.h"
+#include "filters/Outcome.h"
 #include "filters/Progress.h"
 #include "filters/RunEnvironment.h"
 #include "platform/gdi.h"
@@ -103,6 +104,11 @@ public:
     FrameSteps(const FrameSteps&) = delete;
     FrameSteps& operator=(const FrameSteps&) = delete;
 
+    // Whether the work surface could be made (or none is needed: the rows go onto the
+    // picture). Without it there is nothing to write the rows to, and a copy-back would leave
+    // the picture as it was under a completion message.
+    bool ready() const { return ready_; }
+
     // Where the rows go: the work surface's memory device context, or the picture's.
     const gdi::Dc& surface() const { return surface_; }
 
@@ -111,8 +117,14 @@ public:
     void beforeRow(std::int32_t y, std::int32_t first, std::int32_t last);
 
     // Everything after the rows: paints the rows below the last one black, hides the progress
-    // window, copies the interior back, releases the surface and shows the completion message.
-    void finish();
+    // window, copies the interior back, releases the surface and shows the completion message,
+    // which the outcome holds.
+    Outcome finish();
+
+    // In place of the rows and finish() when the surface is not ready: hides the progress
+    // window, releases what was made and says that there was not enough memory. The picture is
+    // left as it was.
+    Outcome fail();
 
 private:
     void paintRows(int from, int to);
@@ -122,6 +134,7 @@ private:
     bool inPlace_ = false;
     gdi::Bitmap bitmap_;
     gdi::Dc surface_;
+    bool ready_ = false;
     // What must end up holding the rule's colours or black: columns and rows 1 to paintRight_ - 1
     // and paintBottom_ - 1 (a work surface but its first row and column, which no copy-back
     // reads; on the picture its interior).
@@ -131,7 +144,7 @@ private:
 };
 
 template <class Rule>
-void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
+Outcome runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
     // What the loop relies on: Open Image keeps the sizes within the store, and every run leaves
     // the picture's outer frame alone, at least one pixel wide, so that the neighbours a rule
     // reads (as far out as the inset) lie inside the image.
@@ -142,6 +155,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     FrameSteps frame(
         env, run,
         {run.inset, storeEnd(img.ImageWidth, run.inset), storeEnd(img.ImageHeight, run.inset)});
+    if (!frame.ready()) return frame.fail();
     // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
     // fixed here; the column end and the progress divisor follow a picture that a command run
     // inside the pump loaded. Neither end can pass the store's last image row or column, so no
@@ -154,7 +168,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
     }
-    frame.finish();
+    return frame.finish();
 }
 
 }  // namespace imageproc

@@ -17,7 +17,7 @@ void PersistentImage::clear(int innerWidth, int innerHeight) {
 
 void PersistentImage::paintBackground() const {
     if (!blank_) return;
-    pixels_.fill(gdi::toRgb32(kBackground));
+    pixels_.fill(codecs::kPictureBackground);
     blank_ = false;
 }
 

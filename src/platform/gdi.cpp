@@ -48,7 +48,7 @@ Bitmap CreateUnpaintedBitmap(const Dc& dc, std::int32_t width, std::int32_t heig
 
 Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t height) {
     Bitmap bitmap = CreateUnpaintedBitmap(dc, width, height);
-    if (bitmap.pixels) bitmap.pixels->fill(toRgb32(0));
+    if (bitmap.pixels) bitmap.pixels->fill(PixelBuffer::kOpaqueBlack);
     return bitmap;
 }
 

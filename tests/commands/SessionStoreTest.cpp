@@ -70,8 +70,7 @@ TEST_P(SessionStore, ReadsAsAfterAProgramStart) {
     }
     RecordingHost host;
     if (c.openLargeFirst) {
-        ASSERT_EQ(commands::OpenImageFile(host, *session, large).status,
-                  commands::OpenOutcome::ReadIn);
+        ASSERT_EQ(commands::OpenImageFile(host, *session, large).kind, Outcome::Kind::Done);
         session->imgMod.FilterDivisor = 5;
     }
     if (c.restartBeforeSmall) {
@@ -79,10 +78,9 @@ TEST_P(SessionStore, ReadsAsAfterAProgramStart) {
         EXPECT_EQ(session->imgMod.FilterDivisor, 0);
     }
     if (c.failedOpenBetween) {
-        ASSERT_EQ(commands::OpenImageFile(host, *session, notAPicture).status,
-                  commands::OpenOutcome::Failed);
+        ASSERT_EQ(commands::OpenImageFile(host, *session, notAPicture).kind, Outcome::Kind::Failed);
     }
-    ASSERT_EQ(commands::OpenImageFile(host, *session, small).status, commands::OpenOutcome::ReadIn);
+    ASSERT_EQ(commands::OpenImageFile(host, *session, small).kind, Outcome::Kind::Done);
 
     Program reference;
     if (!c.restartBeforeSmall && c.openLargeFirst) reference.open(patternPicture(90, 70, 7));
@@ -101,8 +99,7 @@ TEST(SessionStoreRestart, ALargerPictureAfterASmallerOneIsWholeAgain) {
     RecordingHost host;
     for (const std::string& path : {large, small, large}) {
         session->restart();
-        ASSERT_EQ(commands::OpenImageFile(host, *session, path).status,
-                  commands::OpenOutcome::ReadIn);
+        ASSERT_EQ(commands::OpenImageFile(host, *session, path).kind, Outcome::Kind::Done);
     }
     Program reference;
     reference.open(patternPicture(90, 70, 7));
