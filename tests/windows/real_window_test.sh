@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built desktop program: --help, --version and a usage error answered without a display;
-# then in real X windows under Xvfb: it is found by its caption, has its designed place and size,
-# and File, Exit ends it with status 0; F10 and a lone Alt reach the menus; a picture named on
+# then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds; it is
+# found by its caption, has its designed place and size, and File, Exit ends it with status 0;
+# F10 and a lone Alt reach the menus, and the menu bar shows the active menu; a picture named on
 # the command line opens as one chosen in the dialog does, down to the saved pixels; a 1 x 1
 # picture leaves both menu titles usable; a file that is no picture gets the dialog path's
 # message box.
@@ -15,7 +16,12 @@ if [[ "${2:-}" != "--inside" ]]; then
   out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
   [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
   out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
-  [[ "$out" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: --version said: $out"; exit 1; }
+  notice="Copyright (C) 2026 The imageproc developers.
+License MIT: <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
+  [[ "$(head -n 1 <<<"$out")" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ && "$(tail -n +2 <<<"$out")" == "$notice" ]] ||
+    { echo "FAIL: --version said: $out"; exit 1; }
   for option in --bogus -x; do
     status=0
     err=$("${nodisplay[@]}" "$option" picture.bmp 2>&1 >/dev/null) || status=$?
@@ -54,13 +60,21 @@ fail() {
   exit 1
 }
 
-# Starts the program with the arguments; sets pid and main (its window, found by the caption).
+# Starts the program with the arguments, in the environment changed as start_env says (env's
+# words); sets pid and main (its window, found by the caption).
+start_env=()
 start() {
   local caption=$1
   shift
-  start_window "$caption" "$work/stderr" env QT_QPA_PLATFORM=xcb "$program" "$@" ||
+  start_window "$caption" "$work/stderr" env "${start_env[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" ||
     fail "no window named like '$caption' appeared"
   sleep 0.3
+}
+
+# The menu bar of the main window as it is on the screen, as raw pixels in the file.
+menu_bar_shot() {
+  import -window "$main" "$work/shot.png"
+  convert "$work/shot.png" -crop "339x${bar}+0+0" +repage "rgb:$1"
 }
 
 # File, Exit from the keyboard; the program must end with status 0.
@@ -93,6 +107,32 @@ convert -size 37x23 gradient:red-blue -type TrueColor "BMP3:$work/picture.bmp"
 convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
 echo "no picture here" >"$work/notes.txt"
 
+# No warning on a start, whatever XDG_RUNTIME_DIR holds: unset (as for root from a plain
+# shell), a folder others may read, a folder of another user's (as under su), or a usable folder,
+# which is left as it is. Qt gets a folder of the program's own in TMPDIR otherwise.
+mkdir -p "$work/tmp"
+mkdir -m 0755 "$work/open-runtime"
+mkdir -m 0700 "$work/own-runtime" "$work/other-runtime"
+runtimes=(unset "$work/open-runtime" "$work/own-runtime")
+[[ $(id -u) -eq 0 ]] && chown 65534 "$work/other-runtime" && runtimes+=("$work/other-runtime")
+for runtime in "${runtimes[@]}"; do
+  start_env=(TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$runtime")
+  [[ $runtime == unset ]] && start_env=(-u XDG_RUNTIME_DIR TMPDIR="$work/tmp")
+  start '^Image Processing$'
+  leave
+  [[ ! -s "$work/stderr" ]] || fail "with XDG_RUNTIME_DIR $runtime, the program said: $(cat "$work/stderr")"
+  made=$(find "$work/tmp" -mindepth 1 -maxdepth 1 -name 'imageproc-runtime-*')
+  if [[ $runtime == "$work/own-runtime" ]]; then
+    [[ -z $made ]] || fail "with a usable XDG_RUNTIME_DIR, the program made $made"
+  else
+    [[ $made == "$work/tmp/imageproc-runtime-$(id -u)" && $(stat -c %a "$made") == 700 ]] ||
+      fail "with XDG_RUNTIME_DIR $runtime, the program made \"$made\""
+  fi
+  rm -rf "${work:?}/tmp/"*
+done
+start_env=()
+echo "ok: no warning on a start with XDG_RUNTIME_DIR unset or unusable (${#runtimes[@]} cases)"
+
 # At rest: no window manager runs here, so the geometry is the client area, the designed
 # 339 x 301 below a menu bar of a few text lines' height, at the designed place.
 start '^Image Processing$'
@@ -107,6 +147,34 @@ keys_to "$main" F10 Down Return
 dialog=$(wait_window '^Open$') || fail "F10, Down, Return showed no Open dialog"
 keys_to "$dialog" Escape
 wait_gone '^Open$' || fail "Esc left the Open dialog up"
+
+# After a lone Alt the keyboard is on File, and File's title shows it as it does with its menu
+# open; Right moves both to Process Image.
+menu_bar_shot "$work/bar-rest"
+keys_to "$main" F10
+sleep 0.3
+menu_bar_shot "$work/bar-file-open"
+keys_to "$main" Escape Escape
+sleep 0.2
+keys_to "$main" alt
+sleep 0.3
+menu_bar_shot "$work/bar-alt"
+keys_to "$main" Right
+sleep 0.3
+menu_bar_shot "$work/bar-alt-right"
+keys_to "$main" Down
+sleep 0.3
+menu_bar_shot "$work/bar-process-open"
+keys_to "$main" Escape Escape
+sleep 0.2
+cmp -s "$work/bar-rest" "$work/bar-file-open" && fail "F10 changed nothing on the menu bar"
+cmp -s "$work/bar-alt" "$work/bar-file-open" || fail "after a lone Alt the menu bar does not show File as active"
+cmp -s "$work/bar-alt-right" "$work/bar-process-open" ||
+  fail "after Alt, Right the menu bar does not show Process Image as active"
+cmp -s "$work/bar-alt-right" "$work/bar-alt" && fail "Right left the same title active"
+menu_bar_shot "$work/bar-after"
+cmp -s "$work/bar-after" "$work/bar-rest" || fail "Esc left a menu title marked"
+echo "ok: a lone Alt, and Right after it, show the active menu on the menu bar"
 
 # Alt pressed and released alone, then Down, Return: File, Open Image too.
 keys_to "$main" alt
