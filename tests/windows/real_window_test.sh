@@ -62,11 +62,12 @@ fail() {
 
 # Starts the program with the arguments, in the environment changed as start_env says (env's
 # words); sets pid and main (its window, found by the caption).
-start_env=()
+start_env=() start_as=()
 start() {
   local caption=$1
   shift
-  start_window "$caption" "$work/stderr" env "${start_env[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" ||
+  start_window "$caption" "$work/stderr" "${start_as[@]}" env "${start_env[@]}" QT_QPA_PLATFORM=xcb \
+    "$program" "$@" ||
     fail "no window named like '$caption' appeared"
   sleep 0.3
 }
@@ -132,6 +133,24 @@ for runtime in "${runtimes[@]}"; do
 done
 start_env=()
 echo "ok: no warning on a start with XDG_RUNTIME_DIR unset or unusable (${#runtimes[@]} cases)"
+
+# The same for a user who is not root, with no XDG_RUNTIME_DIR (as after su): the display's key
+# and a temporary folder of that user's are all it needs.
+if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && runuser -u nobody -- test -x "$program"; then
+  user_tmp=$(mktemp -d)
+  cp "$XAUTHORITY" "$user_tmp/Xauthority"
+  chown -R nobody "$user_tmp"
+  start_as=(runuser -u nobody --)
+  start_env=(-u XDG_RUNTIME_DIR TMPDIR="$user_tmp" HOME="$user_tmp" XAUTHORITY="$user_tmp/Xauthority")
+  start '^Image Processing$'
+  leave
+  start_as=() start_env=()
+  [[ ! -s "$work/stderr" ]] || fail "as nobody, the program said: $(cat "$work/stderr")"
+  [[ $(stat -c '%U %a' "$user_tmp/imageproc-runtime-$(id -u nobody)") == "nobody 700" ]] ||
+    fail "as nobody, the program made no runtime folder of its own"
+  rm -rf "$user_tmp"
+  echo "ok: no warning on a start as another user without XDG_RUNTIME_DIR"
+fi
 
 # At rest: no window manager runs here, so the geometry is the client area, the designed
 # 339 x 301 below a menu bar of a few text lines' height, at the designed place.
