@@ -9,6 +9,8 @@
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/e2e-lib.sh"
 
 if [[ "${2:-}" != "--inside" ]]; then
   # What the command line answers alone needs no display.
@@ -42,14 +44,8 @@ There is NO WARRANTY, to the extent permitted by law."
     { echo "FAIL: with a display nobody serves, status $status and: $err"; exit 1; }
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
-  for tool in xvfb-run xdotool xclip convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" --inside
+  rerun_in_x_server "$0" "$program" xclip convert
 fi
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/e2e-lib.sh"
 
 work=$(mktemp -d)
 pid=

@@ -7,15 +7,9 @@
 set -euo pipefail
 
 program=${1:?usage: window_manager_test.sh path/to/imageproc}
-if [[ "${2:-}" != "--inside" ]]; then
-  for tool in xvfb-run xdotool xprop xwininfo convert openbox; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" --inside
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e-lib.sh"
+[[ "${2:-}" == "--inside" ]] || rerun_in_x_server "$0" "$program" xprop xwininfo convert openbox
 
 work=$(mktemp -d)
 pid= wm=
