@@ -74,6 +74,17 @@ menu_bar_shot() {
   convert "$work/shot.png" -crop "339x${bar}+0+0" +repage "rgb:$1"
 }
 
+# The same, taken again until it differs from OTHER (for 3 s at most), so that a repaint that
+# comes late on a loaded machine is waited for.
+menu_bar_changed() {
+  local file=$1 other=$2 deadline=$((SECONDS + 3))
+  menu_bar_shot "$file"
+  while cmp -s "$file" "$other" && ((SECONDS < deadline)); do
+    sleep 0.1
+    menu_bar_shot "$file"
+  done
+}
+
 # File, Exit from the keyboard; the program must end with status 0.
 leave() {
   keys_to "$main" F10 Up Return
@@ -167,27 +178,24 @@ wait_gone '^Open$' || fail "Esc left the Open dialog up"
 # open; Right moves both to Process Image.
 menu_bar_shot "$work/bar-rest"
 keys_to "$main" F10
-sleep 0.3
-menu_bar_shot "$work/bar-file-open"
-keys_to "$main" Escape Escape
-sleep 0.2
-keys_to "$main" alt
-sleep 0.3
-menu_bar_shot "$work/bar-alt"
-keys_to "$main" Right
-sleep 0.3
-menu_bar_shot "$work/bar-alt-right"
-keys_to "$main" Down
-sleep 0.3
-menu_bar_shot "$work/bar-process-open"
-keys_to "$main" Escape Escape
-sleep 0.2
+menu_bar_changed "$work/bar-file-open" "$work/bar-rest"
 cmp -s "$work/bar-rest" "$work/bar-file-open" && fail "F10 changed nothing on the menu bar"
+keys_to "$main" Escape Escape
+menu_bar_changed "$work/bar-closed" "$work/bar-file-open"
+cmp -s "$work/bar-closed" "$work/bar-rest" || fail "Esc, Esc left a menu title marked"
+keys_to "$main" alt
+menu_bar_changed "$work/bar-alt" "$work/bar-rest"
 cmp -s "$work/bar-alt" "$work/bar-file-open" || fail "after a lone Alt the menu bar does not show File as active"
+keys_to "$main" Right
+menu_bar_changed "$work/bar-alt-right" "$work/bar-alt"
+cmp -s "$work/bar-alt-right" "$work/bar-alt" && fail "Right left the same title active"
+keys_to "$main" Down
+sleep 0.5
+menu_bar_shot "$work/bar-process-open"
 cmp -s "$work/bar-alt-right" "$work/bar-process-open" ||
   fail "after Alt, Right the menu bar does not show Process Image as active"
-cmp -s "$work/bar-alt-right" "$work/bar-alt" && fail "Right left the same title active"
-menu_bar_shot "$work/bar-after"
+keys_to "$main" Escape Escape
+menu_bar_changed "$work/bar-after" "$work/bar-process-open"
 cmp -s "$work/bar-after" "$work/bar-rest" || fail "Esc left a menu title marked"
 echo "ok: a lone Alt, and Right after it, show the active menu on the menu bar"
 

@@ -20,16 +20,18 @@ fail() {
   exit 1
 }
 
-# The window manager, on this display only; it is up once it has claimed the screen.
+# The window manager, on this display only; it is up once it has claimed the screen and said
+# what area of it windows have.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
-read -r area_x area_y area_width area_height < <(xprop -root _NET_WORKAREA |
-  sed -E 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\1 \2 \3 \4/')
+workarea() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    xprop -root _NET_WORKAREA 2>/dev/null | sed -nE 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\1 \2 \3 \4/p' |
+    grep .
+}
+for _ in $(seq 100); do workarea >/dev/null && break; sleep 0.1; done
+area=$(workarea) || fail "openbox did not start: $(cat "$work/openbox.log")"
+read -r area_x area_y area_width area_height <<<"$area"
 
 # A window's frame, the window manager's border and title bar included: sets left, top, width,
 # height (of the frame) and inner_width, inner_height (of the window itself).
@@ -109,15 +111,15 @@ start '^large\.bmp    \(800, 800\)$' "$work/large.bmp"
 ((inner_width == 804)) || fail "the window is $inner_width wide, not 804 (the picture and its border)"
 ((height > area_height)) || fail "the window ($height high) is not higher than the screen"
 ((top == area_y)) || fail "the window's frame starts at $top, not at the screen's top $area_y"
-((left == small_left)) || fail "the window moved sideways, to $left, from $small_left"
+# (openbox, asked to move a window it has framed, may put it a pixel aside.)
+(((left - small_left) ** 2 <= 1)) || fail "the window moved sideways, to $left, from $small_left"
 large_height=$inner_height
 large="$left,$top, $width x $height"
 dialog_over_main '^Save As$' F10 Down Down Return
 leave
 echo "ok: an 800 x 800 picture's window rises onto the screen ($large); the Save dialog comes over it"
 
-# The same picture through the Open dialog of a window that is already on the screen. (openbox,
-# asked to move a window it has framed, may put it a pixel aside.)
+# The same picture through the Open dialog of a window that is already on the screen.
 start '^Image Processing$'
 keys_to "$main" F10 Down Return
 dialog=$(wait_window '^Open$') || fail "no Open dialog"
