@@ -49,11 +49,20 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
+// The file's bytes, handed to the library a slice at a time.
+struct Source {
+    jpeg_source_mgr library;  // first, so the library's pointer to it leads here
+    const JOCTET* bytes;
+    std::size_t size;
+    std::size_t sliceEnd;  // where the slice the library holds ends
+};
+
 // Everything a longjmp may cross: plain data only.
 struct Decoding {
     jpeg_decompress_struct info;
     ErrorManager errors;
     jpeg_progress_mgr progress;
+    Source source;
 };
 
 ErrorManager& errorsOf(j_common_ptr info) {
@@ -107,7 +116,63 @@ void watchScans(j_common_ptr info) {
     }
 }
 
+// libjpeg-turbo decodes a baseline MCU on a fast path when its buffer holds at least 512 bytes
+// for each block of the MCU, and that path takes a code no table holds for a zero, silently;
+// the path it takes otherwise reports the code. Slices shorter than 512 bytes keep it on that
+// path, which gives the same pixels for every good file.
+constexpr std::size_t kSliceBytes = 500;
+
+Source& sourceOf(j_decompress_ptr info) {
+    return *reinterpret_cast<Source*>(info->src);
+}
+
+void startSource(j_decompress_ptr) {}
+
+boolean nextSlice(j_decompress_ptr info) {
+    Source& source = sourceOf(info);
+    if (source.sliceEnd == source.size) {
+        // Past the end of the file: an end marker stands in, after the warning that refuses it.
+        static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+        WARNMS(info, JWRN_JPEG_EOF);
+        info->src->next_input_byte = kEnd;
+        info->src->bytes_in_buffer = sizeof kEnd;
+        return TRUE;
+    }
+    const std::size_t start = source.sliceEnd;
+    source.sliceEnd = std::min(source.size, start + kSliceBytes);
+    info->src->next_input_byte = source.bytes + start;
+    info->src->bytes_in_buffer = source.sliceEnd - start;
+    return TRUE;
+}
+
+void skipBytes(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    auto left = static_cast<std::size_t>(count);
+    while (left > info->src->bytes_in_buffer) {
+        left -= info->src->bytes_in_buffer;
+        info->src->bytes_in_buffer = 0;
+        nextSlice(info);
+    }
+    info->src->next_input_byte += left;
+    info->src->bytes_in_buffer -= left;
+}
+
+void endSource(j_decompress_ptr) {}
+
 }  // extern "C"
+
+void useSource(Decoding& d, const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0) ERREXIT(&d.info, JERR_INPUT_EMPTY);
+    d.source = {};
+    d.source.bytes = bytes;
+    d.source.size = size;
+    d.source.library.init_source = startSource;
+    d.source.library.fill_input_buffer = nextSlice;
+    d.source.library.skip_input_data = skipBytes;
+    d.source.library.resync_to_restart = jpeg_resync_to_restart;
+    d.source.library.term_source = endSource;
+    d.info.src = &d.source.library;
+}
 
 // The output width of the widest decode libjpeg supports fits an int; the library checks it.
 int outputWidth(const Decoding& d) {
@@ -122,7 +187,7 @@ bool readHeader(Decoding& d, const std::uint8_t* bytes, std::size_t size, long m
     jpeg_create_decompress(&d.info);
     d.info.mem->max_memory_to_use = memoryLimit;
     d.info.progress = &d.progress;
-    jpeg_mem_src(&d.info, bytes, static_cast<unsigned long>(size));
+    useSource(d, bytes, size);
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
     switch (d.info.jpeg_color_space) {
