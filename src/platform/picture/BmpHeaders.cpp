@@ -9,21 +9,22 @@
 #include <string>
 
 #include "platform/picture/BmpFormat.h"
+#include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs::bmp {
 
 Refusal endsEarly() {
-    return "The picture file is incomplete: its BMP data ends early";
+    return refusal::cutOff("BMP");
 }
 
 Refusal damaged(const std::string& what) {
-    return "The picture file is damaged: " + what;
+    return refusal::damaged("BMP", what);
 }
 
 namespace {
 
 Refusal unreadable(const char* compression) {
-    return std::string("The BMP file uses ") + compression + " compression, which cannot be read";
+    return refusal::unsupported(std::string("BMP with ") + compression + " compression");
 }
 
 // ---- File header: "BM", the file's size, two reserved words, where the pixels begin.
@@ -48,7 +49,7 @@ Refusal kindOfHeader(std::uint32_t size, HeaderKind& kind) {
     } else if (size >= 16 && size <= 64) {
         kind = HeaderKind::Os2;
     } else {
-        return damaged("its BMP header has an unknown size of " + std::to_string(size) + " bytes");
+        return damaged("header has an unknown size of " + std::to_string(size) + " bytes");
     }
     return {};
 }
@@ -114,7 +115,7 @@ Refusal checkCompression(const Header& h) {
                                            : bits == 16 || bits == 32;
             if (fits) return {};
             const char* name = c == kRle8 ? "RLE8" : c == kRle4 ? "RLE4" : "bit-field";
-            return damaged(std::string("its BMP header gives ") + name + " compression for " +
+            return damaged(std::string("header gives ") + name + " compression for " +
                            std::to_string(bits) + " bits per pixel");
         }
         case kJpeg:
@@ -128,27 +129,26 @@ Refusal checkCompression(const Header& h) {
         case kCmykRle4:
             return unreadable("CMYK");
         default:
-            return damaged("its BMP header gives an unknown compression (" + std::to_string(c) +
-                           ")");
+            return damaged("header gives an unknown compression (" + std::to_string(c) + ")");
     }
 }
 
 Refusal checkHeader(const Header& h) {
     const unsigned bits = h.bitsPerPixel;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return damaged("its BMP header gives " + std::to_string(bits) + " bits per pixel");
+        return damaged("header gives " + std::to_string(bits) + " bits per pixel");
     }
     if (h.planes != 1) {
-        return damaged("its BMP header gives " + std::to_string(h.planes) + " colour planes");
+        return damaged("header gives " + std::to_string(h.planes) + " colour planes");
     }
     if (Refusal r = checkCompression(h); !r.empty()) return r;
     if (h.width <= 0) {
-        return damaged("its BMP header gives a width of " + std::to_string(h.width));
+        return damaged("header gives a width of " + std::to_string(h.width));
     }
-    if (h.height == 0) return damaged("its BMP header gives a height of 0");
+    if (h.height == 0) return damaged("header gives a height of 0");
     // Run-length bitmaps are bottom-up by definition; the format has no top-down form of them.
     if (h.topDown && (h.compression == kRle8 || h.compression == kRle4)) {
-        return damaged("its BMP header gives top-down rows for run-length data");
+        return damaged("header gives top-down rows for run-length data");
     }
     return {};
 }
@@ -171,8 +171,7 @@ Refusal findPalette(Bytes file, const Header& h, Layout& layout) {
     if (h.bitsPerPixel <= 8) {
         entries = h.coloursUsed != 0 ? h.coloursUsed : 1u << h.bitsPerPixel;
         if (entries > 256) {
-            return damaged("its BMP palette claims " + std::to_string(entries) +
-                           " colours, more than 256");
+            return damaged("palette claims " + std::to_string(entries) + " colours, more than 256");
         }
     }
     layout.entryBytes = h.kind == HeaderKind::Core ? 3 : 4;
@@ -194,7 +193,7 @@ Refusal checkMasks(const Header& h) {
     const auto full = [](std::uint32_t m) { return m == 0xFFFFFFFFu; };
     if (full(h.masks[0]) || full(h.masks[1]) || full(h.masks[2]) ||
         (h.alphaMaskInHeader && full(h.masks[3]))) {
-        return damaged("its BMP colour masks take all 32 bits for one colour");
+        return damaged("colour masks take all 32 bits for one colour");
     }
     return {};
 }
@@ -212,7 +211,7 @@ Refusal readLayout(Bytes file, Header& h, Layout& layout) {
     // was larger.
     if (h.pixelOffset > file.size()) {
         if (h.fileBytes > file.size()) return endsEarly();
-        return damaged("its BMP pixel data would begin past the end of the file");
+        return damaged("pixel data would begin past the end of the file");
     }
     std::size_t at = kFileHeaderBytes + h.infoBytes;
     if (Refusal r = readMasks(file, h, at); !r.empty()) return r;

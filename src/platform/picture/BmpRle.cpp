@@ -8,6 +8,7 @@
 
 #include "platform/picture/BmpFormat.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs::bmp {
 
@@ -46,10 +47,12 @@ public:
 
 private:
     static Refusal pastRow(const char* what) {
-        return damaged(std::string("an RLE ") + what + " goes past the end of a BMP row");
+        return refusal::damagedData("BMP",
+                                    std::string("has an RLE ") + what + " past the end of a row");
     }
     static Refusal pastPicture(const char* what) {
-        return damaged(std::string("an RLE ") + what + " goes past the end of the BMP picture");
+        return refusal::damagedData(
+            "BMP", std::string("has an RLE ") + what + " past the end of the picture");
     }
 
     std::uint32_t* row() { return out_.row(out_.height() - 1 - y_) + x_; }

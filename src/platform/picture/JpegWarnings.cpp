@@ -3,16 +3,14 @@
 // that decides what is accepted.
 
 #include <string>
+#include <utility>
 
 #include "platform/picture/JpegDecoding.h"
+#include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs::jpeg {
 
 namespace {
-
-std::string damaged(const std::string& what) {
-    return "The picture file is damaged: " + what;
-}
 
 ErrorManager& errorsOf(j_common_ptr info) {
     return *reinterpret_cast<ErrorManager*>(info->err);
@@ -80,34 +78,32 @@ void watchDecoding(Decoding& d) {
 DecodeResult refusal(const Decoding& d, long memoryLimit) {
     const ErrorManager& errors = d.errors;
     const std::string message = errors.message;
+    const auto failed = [](std::string reason) { return DecodeResult::failed(std::move(reason)); };
     switch (errors.stop) {
         case Stop::TooManyScans:
-            return DecodeResult::failed(
-                "The picture file has too many JPEG scans to decode: more than " +
-                std::to_string(kMaxScans));
+            return failed("The picture file has too many JPEG scans to decode: more than " +
+                          std::to_string(kMaxScans));
         case Stop::Colours:
-            return DecodeResult::failed(
-                "The picture file holds JPEG data in a colour space that cannot be shown");
+            return failed(refusal::unsupported(
+                "JPEG with " + std::to_string(d.info.num_components) + " colour components"));
         case Stop::Warning:
             switch (errors.code) {
                 case JWRN_JPEG_EOF:
-                    return DecodeResult::failed(
-                        "The picture file is incomplete: its JPEG data ends early");
+                    return failed(refusal::cutOff("JPEG"));
                 case JWRN_HIT_MARKER:
-                    return DecodeResult::failed(damaged("a scan of its JPEG data ends early"));
+                    return failed(refusal::damagedData("JPEG", "ends before the picture is whole"));
                 case JWRN_HUFF_BAD_CODE:
-                    return DecodeResult::failed(damaged("its JPEG data has a bad Huffman code"));
+                    return failed(refusal::damagedData("JPEG", "has a bad Huffman code"));
                 case JWRN_ARITH_BAD_CODE:
-                    return DecodeResult::failed(damaged("its JPEG data has a bad arithmetic code"));
+                    return failed(refusal::damagedData("JPEG", "has a bad arithmetic code"));
                 case JWRN_MUST_RESYNC:
-                    return DecodeResult::failed(
-                        damaged("its JPEG data has a restart marker out of place"));
+                    return failed(
+                        refusal::damagedData("JPEG", "has a restart marker out of place"));
                 case JWRN_BOGUS_PROGRESSION:
-                    return DecodeResult::failed(
-                        damaged("its JPEG scans refine coefficients out of order"));
+                    return failed(
+                        refusal::damaged("JPEG", "scans refine coefficients out of order"));
                 default:
-                    return DecodeResult::failed(
-                        damaged("its JPEG data is wrong (" + message + ")"));
+                    return failed(refusal::inCodecWords("JPEG", message));
             }
         case Stop::Error:
         case Stop::None:
@@ -117,23 +113,21 @@ DecodeResult refusal(const Decoding& d, long memoryLimit) {
         case JERR_OUT_OF_MEMORY:
             return outOfMemory();
         case JERR_NO_BACKING_STORE:
-            return DecodeResult::failed(
-                "The picture is too large to load: its JPEG data needs more than " +
-                std::to_string(memoryLimit / (1024 * 1024)) + " MB to decode");
+            return failed(refusal::tooLarge("its JPEG data needs more than " +
+                                            std::to_string(memoryLimit / (1024 * 1024)) +
+                                            " MB to decode"));
         case JERR_INPUT_EMPTY:
         case JERR_INPUT_EOF:
-            return DecodeResult::failed("The picture file is incomplete: its JPEG data ends early");
+            return failed(refusal::cutOff("JPEG"));
         case JERR_NO_IMAGE:
-            return DecodeResult::failed("The JPEG file holds no picture");
+            return failed(refusal::noPicture("JPEG", "has no frame"));
         case JERR_BAD_PRECISION:
         case JERR_NOT_COMPILED:
         case JERR_SOF_UNSUPPORTED:
         case JERR_IMAGE_TOO_BIG:
-            return DecodeResult::failed(
-                "The picture file uses a kind of JPEG that cannot be read (" + message + ")");
+            return failed(refusal::unsupported("a kind of JPEG (" + message + ")"));
         default:
-            return DecodeResult::failed(
-                damaged("its JPEG data cannot be decoded (" + message + ")"));
+            return failed(refusal::inCodecWords("JPEG", message));
     }
 }
 

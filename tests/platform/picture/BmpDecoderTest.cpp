@@ -32,7 +32,7 @@ using testing::packedRows;
 constexpr std::uint32_t kRle8 = 1, kRle4 = 2, kBitfields = 3;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
-const char* const kEndsEarly = "The picture file is incomplete: its BMP data ends early";
+const char* const kEndsEarly = "The picture file is cut off: its BMP data ends early";
 
 struct Decoded {
     DecodeResult result;
@@ -112,10 +112,10 @@ struct VerdictChange {
 // The suite's files that Qt's reader read and this reader refuses.
 const std::map<std::string, VerdictChange> kVerdictChanges = {
     {"bad-bmp-rle4-overrun.bmp",
-     {"The picture file is damaged: an RLE run goes past the end of a BMP row",
+     {"The picture file is damaged: its BMP compressed data has an RLE run past the end of a row",
       "Qt cut the run at the row's end and showed the picture with the rest made up"}},
     {"bad-bmp-rle8-overrun.bmp",
-     {"The picture file is damaged: an RLE run goes past the end of a BMP row",
+     {"The picture file is damaged: its BMP compressed data has an RLE run past the end of a row",
       "Qt cut the run at the row's end and showed the picture with the rest made up"}},
     {"bad-bmp-truncated.bmp",
      {kEndsEarly,
@@ -489,10 +489,10 @@ BmpFile withHeader(const std::function<void(BmpFile&)>& change) {
 }
 
 std::string damaged(const std::string& what) {
-    return "The picture file is damaged: " + what;
+    return "The picture file is damaged: its BMP " + what;
 }
 
-const std::string kRunPastRow = damaged("an RLE run goes past the end of a BMP row");
+const std::string kRunPastRow = damaged("compressed data has an RLE run past the end of a row");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
@@ -520,17 +520,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     return file(rle8(2, 1, {2, 1, 0, 0, 1, 1}));
                 },
-                damaged("an RLE run goes past the end of the BMP picture")},
+                damaged("compressed data has an RLE run past the end of the picture")},
         Refused{"rle8_delta_past_the_row",
                 [] {
                     return file(rle8(4, 2, {2, 1, 0, 2, 3, 0}));
                 },
-                damaged("an RLE delta goes past the end of a BMP row")},
+                damaged("compressed data has an RLE delta past the end of a row")},
         Refused{"rle8_delta_past_the_picture",
                 [] {
                     return file(rle8(4, 2, {0, 2, 0, 3, 0, 1}));
                 },
-                damaged("an RLE delta goes past the end of the BMP picture")},
+                damaged("compressed data has an RLE delta past the end of the picture")},
         Refused{"rle8_data_without_its_end",
                 [] {
                     return file(rle8(4, 2, {4, 1, 0, 0, 4}));
@@ -543,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kEndsEarly},
         Refused{"pixel_offset_past_the_end",
                 [] { return file(withHeader([](BmpFile& f) { f.pixelOffset = 5000; })); },
-                damaged("its BMP pixel data would begin past the end of the file")},
+                damaged("pixel data would begin past the end of the file")},
         Refused{"rows_cut_off",
                 [] {
                     const std::string whole = file(direct(4, 4, 24, pattern(4, 4, 0x1000000)));
@@ -567,30 +567,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "The file is not a BMP picture"},
         Refused{"header_of_an_unknown_size",
                 [] { return file(withHeader([](BmpFile& f) { f.infoBytes = 66; })); },
-                damaged("its BMP header has an unknown size of 66 bytes")},
+                damaged("header has an unknown size of 66 bytes")},
         Refused{"bits_per_pixel_7", [] { return file(withHeader([](BmpFile& f) { f.bits = 7; })); },
-                damaged("its BMP header gives 7 bits per pixel")},
+                damaged("header gives 7 bits per pixel")},
         Refused{"two_planes", [] { return file(withHeader([](BmpFile& f) { f.planes = 2; })); },
-                damaged("its BMP header gives 2 colour planes")},
+                damaged("header gives 2 colour planes")},
         Refused{"rle8_with_24_bits",
                 [] { return file(withHeader([](BmpFile& f) { f.compression = kRle8; })); },
-                damaged("its BMP header gives RLE8 compression for 24 bits per pixel")},
+                damaged("header gives RLE8 compression for 24 bits per pixel")},
         Refused{"rle4_with_8_bits",
                 [] {
                     BmpFile f = indexed(4, 1, 8, 2);
                     f.compression = kRle4;
                     return file(f);
                 },
-                damaged("its BMP header gives RLE4 compression for 8 bits per pixel")},
+                damaged("header gives RLE4 compression for 8 bits per pixel")},
         Refused{"bitfields_with_24_bits",
                 [] { return file(withHeader([](BmpFile& f) { f.compression = kBitfields; })); },
-                damaged("its BMP header gives bit-field compression for 24 bits per pixel")},
+                damaged("header gives bit-field compression for 24 bits per pixel")},
         Refused{"unknown_compression",
                 [] { return file(withHeader([](BmpFile& f) { f.compression = 9; })); },
-                damaged("its BMP header gives an unknown compression (9)")},
-        Refused{"jpeg_inside",
-                [] { return file(withHeader([](BmpFile& f) { f.compression = 4; })); },
-                "The BMP file uses JPEG compression, which cannot be read"},
+                damaged("header gives an unknown compression (9)")},
+        Refused{
+            "jpeg_inside", [] { return file(withHeader([](BmpFile& f) { f.compression = 4; })); },
+            "The picture file uses BMP with JPEG compression, which this program does not read"},
         Refused{"os2_huffman",
                 [] {
                     BmpFile f = twoColours(1, {0, 1});
@@ -598,26 +598,27 @@ INSTANTIATE_TEST_SUITE_P(
                     f.compression = 3;
                     return file(f);
                 },
-                "The BMP file uses OS/2 Huffman compression, which cannot be read"},
+                "The picture file uses BMP with OS/2 Huffman compression, which this program does "
+                "not read"},
         Refused{"width_0", [] { return file(withHeader([](BmpFile& f) { f.width = 0; })); },
-                damaged("its BMP header gives a width of 0")},
+                damaged("header gives a width of 0")},
         Refused{"width_negative", [] { return file(withHeader([](BmpFile& f) { f.width = -4; })); },
-                damaged("its BMP header gives a width of -4")},
+                damaged("header gives a width of -4")},
         Refused{"height_0", [] { return file(withHeader([](BmpFile& f) { f.height = 0; })); },
-                damaged("its BMP header gives a height of 0")},
+                damaged("header gives a height of 0")},
         Refused{"rle_top_down",
                 [] {
                     BmpFile f = rle8(2, -1, {2, 1, 0, 1});
                     return file(f);
                 },
-                damaged("its BMP header gives top-down rows for run-length data")},
+                damaged("header gives top-down rows for run-length data")},
         Refused{"palette_of_300_colours",
                 [] {
                     BmpFile f = indexed(4, 1, 8, 2);
                     f.coloursUsed = 300;
                     return file(f);
                 },
-                damaged("its BMP palette claims 300 colours, more than 256")},
+                damaged("palette claims 300 colours, more than 256")},
         Refused{"mask_of_all_32_bits",
                 [] {
                     BmpFile f = direct(1, 1, 32, {0});
@@ -625,7 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.masks = {0xFFFFFFFF, 0, 0};
                     return file(f);
                 },
-                damaged("its BMP colour masks take all 32 bits for one colour")}));
+                damaged("colour masks take all 32 bits for one colour")}));
 
 // ---- Sizes from the header.
 

@@ -429,25 +429,25 @@ std::string withMinCodeSize(int size) {
 
 std::vector<Refusal> refusals() {
     const std::string beyond =
-        "The picture file is damaged: its GIF data has an LZW code beyond the table";
+        "The picture file is damaged: its GIF compressed data has an LZW code beyond the table";
     const std::string badSize =
-        "The picture file is damaged: its GIF data has an LZW minimum code size the format does "
-        "not allow";
-    const std::string incomplete = "The picture file is incomplete: its GIF data ends early";
+        "The picture file is damaged: its GIF data has an LZW minimum code size outside 2 to 8";
+    const std::string incomplete = "The picture file is cut off: its GIF data ends early";
     const std::string good = gifFile(single(50, 40, fullFrame(50, 40, 256)));
     return {
         {"codeBeyondTheTable", withCodes({256, 1, 300, 2, 3, 4, 5, 6, 7, 257}), beyond},
         {"codeBeyondTheTableAfterAnEntry", withCodes({256, 1, 258, 300, 2, 3, 4, 5, 257}), beyond},
         {"firstCodeAfterClearNotALiteral", withCodes({256, 258, 1, 2, 3, 4, 5, 6, 7, 257}), beyond},
         {"endCodeBeforeTheLastPixel", withCodes({256, 1, 2, 257}),
-         "The picture file is damaged: its GIF data ends its picture before the last pixel"},
+         "The picture file is damaged: its GIF compressed data ends before the picture is whole"},
         {"minCodeSize0", withMinCodeSize(0), badSize},
         {"minCodeSize1", withMinCodeSize(1), badSize},
         {"minCodeSize9", withMinCodeSize(9), badSize},
         {"minCodeSize12", withMinCodeSize(12), badSize},
-        {"noImage", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s, "The GIF file holds no picture"},
+        {"noImage", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s,
+         "The file holds no picture: its GIF data has no image"},
         {"onlyExtensions", "GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\xFE\x01x\x00;"s,
-         "The GIF file holds no picture"},
+         "The file holds no picture: its GIF data has no image"},
         {"cutInTheHeader", cut(good, 0.005), incomplete},
         {"cutInThePalette", cut(good, 0.2), incomplete},
         {"cutInThePixels", cut(good, 0.7), incomplete},

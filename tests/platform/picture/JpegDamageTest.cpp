@@ -86,27 +86,30 @@ INSTANTIATE_TEST_SUITE_P(
     JpegDecoder, Refused,
     ::testing::Values(
         BadFile{"cut_in_the_scan", [] { return cut(qtJpeg(64, 64, 90), 0.6); },
-                "The picture file is incomplete: its JPEG data ends early"},
+                "The picture file is cut off: its JPEG data ends early"},
         BadFile{"cut_in_the_header", [] { return qtJpeg(64, 64, 90).substr(0, 100); },
-                "The picture file is incomplete: its JPEG data ends early"},
+                "The picture file is cut off: its JPEG data ends early"},
         BadFile{"end_marker_missing",
                 [] {
                     const std::string jpeg = qtJpeg(64, 64, 90);
                     return jpeg.substr(0, jpeg.size() - 2);
                 },
-                "The picture file is incomplete: its JPEG data ends early"},
+                "The picture file is cut off: its JPEG data ends early"},
         BadFile{"progressive_cut", [] { return cut(qtProgressive(64, 64), 0.7); },
-                "The picture file is incomplete: its JPEG data ends early"},
+                "The picture file is cut off: its JPEG data ends early"},
         BadFile{"bad_huffman_code_in_a_small_file",
                 [] { return withOnesInScan(qtJpeg(64, 64, 90), 0, 0.1); },
-                "The picture file is damaged: its JPEG data has a bad Huffman code"},
+                "The picture file is damaged: its JPEG compressed data has a bad Huffman code"},
         BadFile{"scan_ends_early_before_the_end_marker", scanCutWithEndMarker,
-                "The picture file is damaged: a scan of its JPEG data ends early"},
+                "The picture file is damaged: its JPEG compressed data ends before the picture is "
+                "whole"},
         BadFile{"progressive_scan_ends_early_before_the_end_marker",
                 progressiveScanCutWithEndMarker,
-                "The picture file is damaged: a scan of its JPEG data ends early"},
+                "The picture file is damaged: its JPEG compressed data ends before the picture is "
+                "whole"},
         BadFile{"restart_marker_out_of_place", restartOutOfPlace,
-                "The picture file is damaged: its JPEG data has a restart marker out of place"},
+                "The picture file is damaged: its JPEG compressed data has a restart marker out of "
+                "place"},
         BadFile{"thousands_of_scans",
                 [] {
                     JpegOptions o;
@@ -122,11 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                     o.lumaH = o.lumaV = 1;
                     return madeJpeg(16, 16, o);
                 },
-                "colour space that cannot be shown"},
+                "The picture file uses JPEG with 2 colour components, which this program does not "
+                "read"},
         BadFile{"no_frame", [] { return std::string("\xFF\xD8\xFF\xD9", 4); },
-                "The JPEG file holds no picture"},
+                "The file holds no picture: its JPEG data has no frame"},
         BadFile{"only_the_start", [] { return std::string("\xFF\xD8\xFF", 3); },
-                "The picture file is incomplete: its JPEG data ends early"}),
+                "The picture file is cut off: its JPEG data ends early"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run of one-bits over a scan's data, early, in the middle and late, in pictures large enough

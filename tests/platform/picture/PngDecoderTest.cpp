@@ -332,8 +332,9 @@ std::string withByteFlipped(std::string bytes, std::size_t at) {
 
 std::vector<Refusal> refusals() {
     const std::string good = pngFile({.type = kRgba, .depth = 8});
-    const std::string badCrc = "The picture file is damaged: a PNG chunk's CRC is wrong";
-    const std::string incomplete = "The picture file is incomplete: its PNG data ends early";
+    const std::string badCrc =
+        "The picture file is damaged: its PNG data has a chunk whose CRC is wrong";
+    const std::string incomplete = "The picture file is cut off: its PNG data ends early";
     const std::size_t idat = good.find("IDAT");
     const std::size_t text = good.find("tEXt");
     const std::size_t end = good.find("IEND");
@@ -352,7 +353,7 @@ std::vector<Refusal> refusals() {
         {"badCrcOfTheHeader", withByteFlipped(good, 8 + 8 + 13), badCrc},
         {"badCrcOfAComment", withByteFlipped(good, text + 6), badCrc},
         {"damagedPixelData", brokenStream,
-         "The picture file is damaged: its PNG pixel data cannot be unpacked"},
+         "The picture file is damaged: its PNG compressed data cannot be unpacked"},
         {"cutInTheHeader", good.substr(0, 20), incomplete},
         {"cutInThePixels", cut(good, 0.5), incomplete},
         {"cutBeforeTheEnd", good.substr(0, end - 4), incomplete},
