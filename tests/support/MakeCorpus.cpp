@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BmpFiles.h"
 #include "support/PictureFiles.h"
 
 using namespace imageproc::testing;
@@ -65,5 +66,7 @@ int main(int argc, char** argv) {
     put("png-named-jpg.jpg", encoded(photo, "png"));
     put("not-a-picture.txt", "just some text\n");
     put("empty.bmp", "");
+    for (const NamedBmp& variant : bmpVariants())
+        put("variant-" + variant.stem + ".bmp", variant.bytes);
     return 0;
 }
