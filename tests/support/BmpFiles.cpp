@@ -156,27 +156,26 @@ std::vector<std::uint32_t> everyAlphaAndLevel() {
 
 namespace {
 
-constexpr int kWidth = 127, kHeight = 64;  // an odd width, so that rows are padded
-
-BmpFile compressed(std::uint16_t bits, std::uint32_t compression, std::string data) {
-    BmpFile f = indexedBmp(kWidth, kHeight, bits, 16);
+BmpFile compressed(int width, int height, std::uint16_t bits, std::uint32_t compression,
+                   std::string data) {
+    BmpFile f = indexedBmp(width, height, bits, 16);
     f.compression = compression;
     f.pixels = std::move(data);
     return f;
 }
 
-BmpFile withMasks(std::uint16_t bits, std::vector<std::uint32_t> masks) {
-    BmpFile f = directBmp(kWidth, kHeight, bits,
-                          bmpPattern(kWidth, kHeight, bits == 16 ? 0x10000 : 0xFFFFFFFF));
+BmpFile withMasks(int width, int height, std::uint16_t bits, std::vector<std::uint32_t> masks) {
+    BmpFile f = directBmp(width, height, bits,
+                          bmpPattern(width, height, bits == 16 ? 0x10000 : 0xFFFFFFFF));
     f.compression = kBmpBitfields;
     f.masks = std::move(masks);
     return f;
 }
 
 // Run-length data whose every row runs on past its end and its padding.
-std::string overrunningRows(bool fourBits) {
+std::string overrunningRows(int height, bool fourBits) {
     std::string out;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         out += {static_cast<char>(100), static_cast<char>(fourBits ? 0x12 : 3)};
         out += {static_cast<char>(100), static_cast<char>(fourBits ? 0x34 : 5)};
         out += {'\0', '\0'};
@@ -186,57 +185,63 @@ std::string overrunningRows(bool fourBits) {
 
 }  // namespace
 
-std::vector<NamedBmp> bmpVariants() {
+std::vector<NamedBmp> bmpVariants(int width, int height) {
     std::vector<NamedBmp> out;
     const auto add = [&](const char* stem, const BmpFile& f) { out.push_back({stem, bytesOf(f)}); };
-    add("pal1", indexedBmp(kWidth, kHeight, 1, 2));
-    add("pal4", indexedBmp(kWidth, kHeight, 4, 12));
-    add("pal4-rle4", compressed(4, kBmpRle4, rleCoveringEveryPixel(kWidth, kHeight, true)));
-    add("pal8-rle8", compressed(8, kBmpRle8, rleCoveringEveryPixel(kWidth, kHeight, false)));
+    add("pal1", indexedBmp(width, height, 1, 2));
+    add("pal4", indexedBmp(width, height, 4, 12));
+    add("pal4-rle4",
+        compressed(width, height, 4, kBmpRle4, rleCoveringEveryPixel(width, height, true)));
+    add("pal8-rle8",
+        compressed(width, height, 8, kBmpRle8, rleCoveringEveryPixel(width, height, false)));
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 8, 256);
-        f.height = -kHeight;
+        BmpFile f = indexedBmp(width, height, 8, 256);
+        f.height = -height;
         add("pal8-topdown", f);
     }
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 8, 256);
+        BmpFile f = indexedBmp(width, height, 8, 256);
         f.infoBytes = 12;
         f.coloursUsed = 0;
         add("pal8-os2v1", f);
     }
-    add("rgb16-555", directBmp(kWidth, kHeight, 16, bmpPattern(kWidth, kHeight, 0x10000)));
-    add("rgb16-565-bitfields", withMasks(16, {0xF800, 0x07E0, 0x001F}));
-    add("rgb24", directBmp(kWidth, kHeight, 24, bmpPattern(kWidth, kHeight, 0x1000000)));
-    add("rgb32", directBmp(kWidth, kHeight, 32, bmpPattern(kWidth, kHeight, 0xFFFFFFFF)));
+    add("rgb16-555", directBmp(width, height, 16, bmpPattern(width, height, 0x10000)));
+    add("rgb16-565-bitfields", withMasks(width, height, 16, {0xF800, 0x07E0, 0x001F}));
+    add("rgb24", directBmp(width, height, 24, bmpPattern(width, height, 0x1000000)));
+    add("rgb32", directBmp(width, height, 32, bmpPattern(width, height, 0xFFFFFFFF)));
     // Green across two bytes, red in the top byte.
-    add("rgb32-bitfields-straddling", withMasks(32, {0xFF000000, 0x00000FF0, 0x00FF0000}));
+    add("rgb32-bitfields-straddling",
+        withMasks(width, height, 32, {0xFF000000, 0x00000FF0, 0x00FF0000}));
     out.push_back({"bomb-3000000x2000000", bitmapClaiming(3000000, 2000000)});
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 1, 2);
+        BmpFile f = indexedBmp(width, height, 1, 2);
         f.infoBytes = 66;
         add("bad-header-size-66", f);
     }
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 1, 2);
+        BmpFile f = indexedBmp(width, height, 1, 2);
         f.imageBytes = 2129587950;
         add("bad-image-size", f);
     }
-    out.push_back({"bad-truncated", bytesOf(indexedBmp(kWidth, kHeight, 1, 2)).substr(0, 273)});
-    add("bad-rle8-overrun", compressed(8, kBmpRle8, overrunningRows(false)));
-    add("bad-rle4-overrun", compressed(4, kBmpRle4, overrunningRows(true)));
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 8, 16);
+        const std::string whole = bytesOf(indexedBmp(width, height, 1, 2));
+        out.push_back({"bad-truncated", whole.substr(0, whole.size() / 4)});
+    }
+    add("bad-rle8-overrun", compressed(width, height, 8, kBmpRle8, overrunningRows(height, false)));
+    add("bad-rle4-overrun", compressed(width, height, 4, kBmpRle4, overrunningRows(height, true)));
+    {
+        BmpFile f = indexedBmp(width, height, 8, 16);
         f.coloursUsed = 305402420;
         add("bad-palette-size-huge", f);
     }
     {
-        BmpFile f = indexedBmp(kWidth, kHeight, 1, 2);
-        f.width = -kWidth;
+        BmpFile f = indexedBmp(width, height, 1, 2);
+        f.width = -width;
         add("bad-negative-width", f);
     }
     {
         // 101 colours, indices up to 255.
-        BmpFile f = indexedBmp(kWidth, kHeight, 8, 256);
+        BmpFile f = indexedBmp(width, height, 8, 256);
         f.coloursUsed = 101;
         f.palette.resize(101);
         add("bad-palette-index-out-of-range", f);

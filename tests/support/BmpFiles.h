@@ -55,11 +55,13 @@ std::string rleCoveringEveryPixel(int width, int height, bool fourBits);
 std::vector<std::uint32_t> everyAlphaAndLevel();
 
 // The variants of the public BMP test suites, made here: each case of a suite's file (its
-// header, depth, compression and damage) in a picture of our own. Stems are the file names.
+// header, depth, compression and damage) in a picture of our own, width x height (odd widths
+// pad the rows) but for the one whose header claims 3000000 x 2000000. Stems are the file
+// names.
 struct NamedBmp {
     std::string stem;
     std::string bytes;
 };
-std::vector<NamedBmp> bmpVariants();
+std::vector<NamedBmp> bmpVariants(int width = 127, int height = 64);
 
 }  // namespace imageproc::testing
