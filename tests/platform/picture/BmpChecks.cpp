@@ -1,10 +1,8 @@
 #include "BmpChecks.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
-#include <QPainter>
 #include <utility>
+
+#include "OldLoader.h"
 
 namespace imageproc::codecs::bmptest {
 
@@ -16,38 +14,9 @@ Decoded decode(const std::string& bytes, const DecodeLimits& limits) {
 }
 
 std::optional<QImage> qtPicture(const std::string& bytes) {
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image;
-    if (!reader.read(&image)) return std::nullopt;
-    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(kPictureBackground);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
-}
-
-::testing::AssertionResult samePixels(const QImage& expected, const PixelBuffer& got) {
-    if (got.width() != expected.width() || got.height() != expected.height()) {
-        return ::testing::AssertionFailure()
-               << "size " << got.width() << " x " << got.height() << ", expected "
-               << expected.width() << " x " << expected.height();
-    }
-    for (int y = 0; y < got.height(); ++y) {
-        const auto* want = reinterpret_cast<const std::uint32_t*>(expected.constScanLine(y));
-        for (int x = 0; x < got.width(); ++x) {
-            if (got.row(y)[x] != want[x]) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << got.row(y)[x]
-                       << ", expected " << want[x];
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
+    QImage picture = testing::oldLoaderPixels(bytes);
+    if (picture.isNull()) return std::nullopt;
+    return picture;
 }
 
 ::testing::AssertionResult pixelsAre(const PixelBuffer& got, int width,
@@ -58,11 +27,23 @@ std::optional<QImage> qtPicture(const std::string& bytes) {
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, expected[y * width + x]);
     }
-    return samePixels(picture, got);
+    return testing::samePixels(got, picture);
 }
 
-testing::BmpFile twoColours(std::uint16_t bits, std::vector<std::uint32_t> indices) {
-    testing::BmpFile f;
+std::vector<std::uint32_t> pattern(int width, int height, std::uint32_t modulo) {
+    return testing::bmpPattern(width, height, modulo);
+}
+
+BmpFile indexed(int width, int height, std::uint16_t bits, std::uint32_t colours) {
+    return testing::indexedBmp(width, height, bits, colours);
+}
+
+BmpFile direct(int width, int height, std::uint16_t bits, std::vector<std::uint32_t> values) {
+    return testing::directBmp(width, height, bits, std::move(values));
+}
+
+BmpFile twoColours(std::uint16_t bits, std::vector<std::uint32_t> indices) {
+    BmpFile f;
     f.width = static_cast<std::int32_t>(indices.size());
     f.bits = bits;
     f.coloursUsed = 2;
@@ -71,8 +52,8 @@ testing::BmpFile twoColours(std::uint16_t bits, std::vector<std::uint32_t> indic
     return f;
 }
 
-testing::BmpFile rle8(int width, int height, std::string data) {
-    testing::BmpFile f;
+BmpFile rle8(int width, int height, std::string data) {
+    BmpFile f;
     f.width = width;
     f.height = height;
     f.bits = 8;

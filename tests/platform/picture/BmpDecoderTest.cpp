@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BmpChecks.h"
+#include "OldLoader.h"
 #include "support/BmpFiles.h"
 #include "support/PictureFiles.h"
 
@@ -21,30 +22,6 @@ namespace imageproc::codecs {
 namespace {
 
 using namespace bmptest;
-using testing::BmpFile;
-using testing::bytesOf;
-using testing::everyAlphaAndLevel;
-using testing::packedRows;
-using testing::rleCoveringEveryPixel;
-
-constexpr std::uint32_t kRle8 = testing::kBmpRle8, kRle4 = testing::kBmpRle4,
-                        kBitfields = testing::kBmpBitfields;
-constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
-
-const char* const kEndsEarly = "The picture file is cut off: its BMP data ends early";
-
-std::vector<std::uint32_t> pattern(int width, int height, std::uint32_t modulo) {
-    return testing::bmpPattern(width, height, modulo);
-}
-
-BmpFile indexed(int width, int height, std::uint16_t bits, std::uint32_t colours) {
-    return testing::indexedBmp(width, height, bits, colours);
-}
-
-BmpFile direct(int width, int height, std::uint16_t bits, std::vector<std::uint32_t> values) {
-    return testing::directBmp(width, height, bits, std::move(values));
-}
 
 // ---- Pictures of every variant, against the Qt-based loader where it read them right.
 
@@ -64,7 +41,7 @@ TEST_P(SameAsQt, GivesQtsPixels) {
     ASSERT_TRUE(qt.has_value()) << "Qt does not read this variant";
     const Decoded ours = decode(bytes);
     ASSERT_TRUE(ours.result.decoded()) << ours.result.reason;
-    EXPECT_TRUE(samePixels(*qt, ours.pixels));
+    EXPECT_TRUE(testing::samePixels(ours.pixels, *qt));
 }
 
 INSTANTIATE_TEST_SUITE_P(

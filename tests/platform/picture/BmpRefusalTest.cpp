@@ -20,30 +20,6 @@ namespace imageproc::codecs {
 namespace {
 
 using namespace bmptest;
-using testing::BmpFile;
-using testing::bytesOf;
-using testing::everyAlphaAndLevel;
-using testing::packedRows;
-using testing::rleCoveringEveryPixel;
-
-constexpr std::uint32_t kRle8 = testing::kBmpRle8, kRle4 = testing::kBmpRle4,
-                        kBitfields = testing::kBmpBitfields;
-constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
-
-const char* const kEndsEarly = "The picture file is cut off: its BMP data ends early";
-
-std::vector<std::uint32_t> pattern(int width, int height, std::uint32_t modulo) {
-    return testing::bmpPattern(width, height, modulo);
-}
-
-BmpFile indexed(int width, int height, std::uint16_t bits, std::uint32_t colours) {
-    return testing::indexedBmp(width, height, bits, colours);
-}
-
-BmpFile direct(int width, int height, std::uint16_t bits, std::vector<std::uint32_t> values) {
-    return testing::directBmp(width, height, bits, std::move(values));
-}
 
 struct Refused {
     const char* name;

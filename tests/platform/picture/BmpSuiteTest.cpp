@@ -16,6 +16,7 @@
 #include <string>
 
 #include "BmpChecks.h"
+#include "OldLoader.h"
 #include "support/BmpFiles.h"
 
 namespace imageproc::testing {
@@ -29,7 +30,6 @@ namespace {
 
 using namespace bmptest;
 
-const std::string kCutOff = "The picture file is cut off: its BMP data ends early";
 const std::string kRunPastRow =
     "The picture file is damaged: its BMP compressed data has an RLE run past the end of a row";
 
@@ -43,7 +43,7 @@ using VerdictChanges = std::map<std::string, VerdictChange>;
 const VerdictChange kRunChange{
     kRunPastRow, "Qt cut the run at the row's end and showed the picture with the rest made up"};
 const VerdictChange kCutChange{
-    kCutOff,
+    kEndsEarly,
     "Qt left the missing rows unset; the old loader's structure scan refused it afterwards"};
 
 // Ours, under the variants' stems and under the suite's file names.
@@ -71,7 +71,7 @@ void expectQtsVerdict(const std::string& name, const std::string& bytes,
     }
     ASSERT_EQ(ours.result.decoded(), qt.has_value()) << ours.result.reason;
     if (qt && ours.result.decoded()) {
-        EXPECT_TRUE(samePixels(*qt, ours.pixels));
+        EXPECT_TRUE(testing::samePixels(ours.pixels, *qt));
     }
 }
 
@@ -81,7 +81,7 @@ const std::map<std::string, std::string> kVariantRefusals = {
      "The picture is too large to load: 3000000 x 2000000 pixels need more than 256 MB"},
     {"bad-header-size-66",
      "The picture file is damaged: its BMP header has an unknown size of 66 bytes"},
-    {"bad-truncated", kCutOff},
+    {"bad-truncated", kEndsEarly},
     {"bad-rle8-overrun", kRunPastRow},
     {"bad-rle4-overrun", kRunPastRow},
     {"bad-palette-size-huge",

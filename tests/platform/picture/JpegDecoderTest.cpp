@@ -1,11 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -13,6 +9,7 @@
 #include <string>
 
 #include "JpegFiles.h"
+#include "OldLoader.h"
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
@@ -29,34 +26,8 @@ using imageproc::testing::qtJpeg;
 using imageproc::testing::qtProgressive;
 using imageproc::testing::withExifOrientation;
 
-// What the old loader showed: Qt's reader, turned upright, as RGB32.
 QImage qtPicture(const std::string& bytes) {
-    QByteArray data = QByteArray::fromStdString(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(true);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-::testing::AssertionResult samePixels(const QImage& expected, const PixelBuffer& actual) {
-    if (expected.isNull()) return ::testing::AssertionFailure() << "Qt did not read the file";
-    if (expected.width() != actual.width() || expected.height() != actual.height()) {
-        return ::testing::AssertionFailure()
-               << "size " << actual.width() << " x " << actual.height() << ", Qt's "
-               << expected.width() << " x " << expected.height();
-    }
-    for (int y = 0; y < actual.height(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(expected.constScanLine(y));
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.row(y)[x] != line[x]) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << actual.row(y)[x]
-                       << ", Qt's " << line[x];
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return imageproc::testing::oldLoaderPixels(bytes);
 }
 
 std::string made(int width, int height, const JpegOptions& options) {
@@ -87,7 +58,7 @@ TEST_P(SamePixelsAsQt, Decodes) {
     PixelBuffer out;
     const DecodeResult result = decodeJpeg(bytesOf(bytes), {}, out);
     ASSERT_TRUE(result.decoded()) << result.reason;
-    EXPECT_TRUE(samePixels(qtPicture(bytes), out));
+    EXPECT_TRUE(imageproc::testing::samePixels(out, qtPicture(bytes)));
 }
 
 JpegOptions sampled(int h, int v) {
@@ -229,7 +200,7 @@ TEST_F(JpegSizeCheck, ASmallPictureAfterALargeOneIsWhole) {
     const std::string small = withExifOrientation(qtJpeg(17, 9, 90), 6);
     ASSERT_TRUE(decode(large, {}).decoded());
     ASSERT_TRUE(decode(small, {}).decoded());
-    EXPECT_TRUE(samePixels(qtPicture(small), out_));
+    EXPECT_TRUE(imageproc::testing::samePixels(out_, qtPicture(small)));
 }
 
 }  // namespace
