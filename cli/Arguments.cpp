@@ -59,10 +59,11 @@ const char* const kUsage =
     "inputs; with several inputs each line starts with its input. Each error line reads\n"
     "'imageproc-cli: IN: reason'; nothing is written for that picture and the others go on.\n"
     "On a terminal a batch shows a progress line; every batch of two or more pictures ends\n"
-    "with a summary line. Ctrl-C stops after the pictures being saved: every output is whole.\n"
+    "with a summary line. Ctrl-C, SIGTERM and SIGHUP stop after the pictures being saved:\n"
+    "every output is whole.\n"
     "Exit status: 0 on success, 1 when a picture cannot be loaded, is too large or cannot\n"
-    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 when\n"
-    "interrupted.\n";
+    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 after\n"
+    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.\n";
 
 const char* const kTryHelp = "Try 'imageproc-cli --help' for more information.";
 

@@ -1,10 +1,8 @@
 #include "cli/Batch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,8 +26,10 @@
 #include "filterfile/FilterFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/CommonDialog.h"
+#include "platform/Descriptor.h"
 #include "platform/picture/BmpEncoder.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/PictureLoader.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
@@ -68,7 +68,7 @@ std::string savePicture(const PixelBuffer& shown, const std::string& output,
         bytes = std::move(encoded.bytes);
     }
     if (output == kStandardStream) return writeAllTo(STDOUT_FILENO, bytes);
-    return writeFileAtomically(output, bytes);
+    return writeFileAtomically(output, bytes).messageFor(output);
 }
 
 int runSteps(Worker& worker, const std::string& input, const std::string& output,
@@ -216,12 +216,16 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
         entry->path == kStandardStream && entry->position < arguments_.inputs.size();
     std::string input = fromStandardInput ? standardInput_ : entry->path;
     jobs.give([this, input = std::move(input), name = entry->path, output]() -> JobResult {
+        // No picture starts once the batch is stopped, even before the waiting ones are dropped.
+        if (interrupted()) return {JobResult::Kind::Cancelled, {}};
         std::ostringstream lines;
         SessionOptions options = options_;
         options.name = name;
         // One worker for each thread, so that its buffers are taken once for the whole batch.
         thread_local Worker worker;
         const int status = runSession(worker, input, output, arguments_.steps, lines, options);
+        // A session that a stop cut short says nothing: the batch's status tells.
+        if (status != 0 && interrupted()) return {JobResult::Kind::Cancelled, {}};
         return {status == 0 ? JobResult::Kind::Saved : JobResult::Kind::Refused, lines.str()};
     });
     return true;
@@ -257,22 +261,27 @@ int Batch::run() {
     }
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
-        const StandardInputPicture picture = readStandardInputPicture();
+        const StandardInputPicture picture =
+            readStandardInputPicture(maxPictureFileBytes(CliHost::batchLoadOptions().limits));
+        if (interrupted()) return interruptedStatus();
         if (picture.path.empty()) {
             messages_ << errorPrefix(kStandardStream) << picture.error << '\n';
-            return interrupted() ? kInterruptedStatus : 1;
+            return 1;
         }
         standardInput_ = picture.path;
     }
+    // Opened without waiting: a FIFO's writer is waited for in the reads, which a stop ends.
+    OpenedFile list;
     int listFd = -1;
     if (arguments_.inputsFrom == kStandardStream) {
         listFd = STDIN_FILENO;
     } else if (!arguments_.inputsFrom.empty()) {
-        listFd = ::open(arguments_.inputsFrom.c_str(), O_RDONLY | O_CLOEXEC);
-        if (listFd < 0) {
-            messages_ << errorPrefix(arguments_.inputsFrom) << std::strerror(errno) << '\n';
+        list = openToRead(arguments_.inputsFrom, Readable::Anything);
+        if (!list.fd.valid()) {
+            messages_ << errorPrefix(arguments_.inputsFrom) << std::strerror(list.error) << '\n';
             return 1;
         }
+        listFd = list.fd.get();
     }
     InputList inputs(arguments_.inputs, listFd, arguments_.inputsFrom,
                      arguments_.nullSeparated ? '\0' : '\n');
@@ -312,12 +321,11 @@ int Batch::run() {
         }
     }
     display.finish(tally_);
-    if (listFd > STDIN_FILENO) ::close(listFd);
     if (!inputs.readError().empty()) {
         messages_ << "imageproc-cli: " << inputs.readError() << '\n';
         status_ = 1;
     }
-    return interrupted() ? kInterruptedStatus : status_;
+    return interrupted() ? interruptedStatus() : status_;
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ void CliHost::restart(std::ostream& messages, std::string_view prefix) {
 }
 
 LoadOptions CliHost::pictureLoadOptions() {
+    return batchLoadOptions();
+}
+
+LoadOptions CliHost::batchLoadOptions() {
     LoadOptions options;
     options.readStreams = true;
     options.limits.maxSide = kMaxImageSize;

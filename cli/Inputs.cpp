@@ -1,12 +1,10 @@
 #include "cli/Inputs.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "cli/Interrupt.h"
+#include "platform/Descriptor.h"
 
 namespace imageproc::cli {
 
@@ -41,18 +39,17 @@ bool InputList::fill() {
         begin_ = 0;
     }
     if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, kChunk);
-        if (n > 0) {
-            end_ += static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n < 0 && errno == EINTR && !interrupted()) continue;
-        if (n < 0 && errno != EINTR)
-            readError_ = "Cannot read " + listName_ + ": " + std::strerror(errno);
-        atEnd_ = true;
-        return false;
+    std::size_t got = 0;
+    // A list from a FIFO or a pipe waits for its writer until the batch is stopped.
+    const int error = readSome(fd_, {buffer_.data() + end_, kChunk}, got);
+    if (error == 0 && got > 0) {
+        end_ += got;
+        return true;
     }
+    if (error != 0 && !interrupted())
+        readError_ = "Cannot read " + listName_ + ": " + std::strerror(error);
+    atEnd_ = true;
+    return false;
 }
 
 std::optional<InputEntry> InputList::next() {

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,6 @@ int main(int argc, char* argv[]) {
 
     if (!arguments.saveFilter.empty()) return saveFirstFilter(arguments.saveFilter, std::cerr);
 
-    catchInterrupt();
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is reported as a write error
-    return runBatch(arguments, std::cerr, {.terminal = ::isatty(STDERR_FILENO) == 1});
+    catchStopSignals();
+    return leave(runBatch(arguments, std::cerr, {.terminal = ::isatty(STDERR_FILENO) == 1}));
 }

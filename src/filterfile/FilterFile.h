@@ -86,9 +86,10 @@ struct LoadResult {
     std::string reason;               // for a user; empty when complete
 };
 
-// Reads the first 28 fields of the file at path; nothing after them is read. A FIFO, a socket
-// or a device is refused (CannotOpen) without waiting for a writer, unless readStreams asks
-// to read it as cat would: up to the 28th field or the first field too long, no further.
+// Reads the first 28 fields of the file at path; nothing after them is read. A device is never
+// opened (CannotOpen). A FIFO or a socket is refused at once, without waiting for a writer,
+// unless readStreams asks to read it as cat would: up to the 28th field or the first field too
+// long, no further, its writer waited for until the process is asked to stop (CannotRead).
 LoadResult loadFile(const std::string& path, bool readStreams = false);
 
 // Writes the file at path in one piece (beside it first, then renamed over it). Returns the

@@ -8,7 +8,7 @@ namespace imageproc {
 
 std::string SavePicture(const PixelBuffer& pixels, const std::string& path) {
     if (pixels.empty()) return "There is no picture to save";
-    return writeFileAtomically(path, *bitmapFileSource(pixels));
+    return writeFileAtomically(path, *bitmapFileSource(pixels)).messageFor(path);
 }
 
 }  // namespace imageproc

@@ -264,5 +264,12 @@ TEST_F(FilterFileFolder, AFifoIsReadAsAStreamWhenAsked) {
     EXPECT_EQ(loaded.fields.size(), 28u);
 }
 
+// Streams or not, a device is never opened: /dev/zero would be read for ever.
+TEST_F(FilterFileFolder, ADeviceIsRefusedEvenWhereStreamsAreRead) {
+    const LoadResult loaded = loadFile("/dev/zero", true);
+    EXPECT_EQ(loaded.status, LoadResult::Status::CannotOpen);
+    EXPECT_EQ(loaded.reason, "Cannot open /dev/zero: not a regular file");
+}
+
 }  // namespace
 }  // namespace imageproc::filterfile
