@@ -40,17 +40,23 @@ std::string errorPrefix(std::string_view name) {
     return "imageproc-cli: " + std::string(name) + ": ";
 }
 
-// Returns false when the session cannot go on: a filter file that could not be used, after
-// which the dialog was left with Cancel and the filter did not run.
-bool runStep(const Step& step, CliHost& host, Session& session) {
+// A custom step whose filter file could not be used is Cancelled: the dialog was left with
+// Cancel, after its messages were printed, and the filter did not run.
+Outcome runStep(const Step& step, CliHost& host, Session& session) {
     if (step.name == kCustomStep) {
         host.loadFilterAtNextShowing(step.argument);
         return commands::ProcessCustom(host, session);
     }
     for (const auto& command : commands::filterCommands()) {
-        if (command.name == step.name) command.run(host, session);
+        if (command.name == step.name) return command.run(host, session);
     }
-    return true;
+    return Outcome::done();
+}
+
+// The line of a command that did not do its work; a cancelled one has said why already.
+int reportFailure(std::ostream& messages, const std::string& errors, const Outcome& outcome) {
+    if (!outcome.reason.empty()) messages << errors << outcome.reason << '\n' << std::flush;
+    return 1;
 }
 
 // The picture as the window shows it, in the format asked for, to a file or standard output.
@@ -77,21 +83,25 @@ int runSteps(Worker& worker, const std::string& input, const std::string& output
     CliHost& host = worker.host();
     Session& session = worker.session();
     host.answerNextDialog(input);
-    // A picture that was not read in has already said why.
-    if (commands::FileOpen(host, session).status != commands::OpenOutcome::ReadIn) return 1;
+    const Outcome opened = commands::FileOpen(host, session);
+    if (!opened.isDone()) return reportFailure(messages, errors, opened);
 
-    host.setMessagePrefix(notes);
-    host.setQuiet(options.quiet);
     for (const Step& step : steps) {
-        if (!runStep(step, host, session)) return 1;
+        const Outcome ran = runStep(step, host, session);
+        if (!ran.isDone()) return reportFailure(messages, errors, ran);
+        if (!options.quiet && !ran.message.empty()) {
+            messages << notes << ran.message << '\n' << std::flush;
+        }
     }
-    host.setMessagePrefix(errors);
-    host.setQuiet(false);
 
     // BMP files go through Save Image, so that their bytes are what the desktop program writes.
     if (options.format == OutputFormat::Bmp && output != kStandardStream) {
         host.answerNextDialog(output);
-        return commands::FileSave(host, session).status == commands::SaveOutcome::Saved ? 0 : 1;
+        const Outcome saved = commands::FileSave(host, session);
+        if (saved.isDone()) return 0;
+        // In the desktop program's words, which name the output beside the input's prefix.
+        messages << errors << saved.message << '\n' << std::flush;
+        return 1;
     }
     const std::string error = savePicture(host.picture().pixels(), output, options);
     if (error.empty()) return 0;
@@ -128,7 +138,7 @@ int runSession(Worker& worker, const std::string& input, const std::string& outp
         worker.startAfresh(messages, errors);
         return runSteps(worker, input, output, steps, messages, options, errors, notes);
     } catch (const std::bad_alloc&) {
-        messages << errors << commands::kNotEnoughMemory << '\n' << std::flush;
+        messages << errors << kNotEnoughMemory << '\n' << std::flush;
         return 1;
     }
 }

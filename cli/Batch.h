@@ -43,8 +43,8 @@ struct SessionOptions {
     std::string name;            // how the lines name the input; empty: its path
     bool nameEveryLine = false;  // completion lines too start with the name (several inputs)
     OutputFormat format = OutputFormat::Bmp;
-    int quality = 90;    // JPEG
-    bool quiet = false;  // errors only
+    int quality = codecs::kDefaultJpegQuality;  // JPEG
+    bool quiet = false;                         // errors only
 };
 
 // One headless session, as a user would run it from program start, in the worker's memory: Open

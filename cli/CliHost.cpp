@@ -3,14 +3,14 @@
 #include <ostream>
 
 #include "commands/Layout.h"
-#include "platform/Runtime.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
 
 CliHost::CliHost(std::ostream& messages, std::string_view prefix)
     : messages_(&messages),
-      prefix_(prefix),
       dialogPrefix_(prefix),
       picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
       dialog_(*this) {}
@@ -19,16 +19,12 @@ CliHost::~CliHost() = default;
 
 void CliHost::restart(std::ostream& messages, std::string_view prefix) {
     messages_ = &messages;
-    prefix_ = prefix;
     dialogPrefix_ = prefix;
-    quiet_ = false;
     picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
     dialog_ = CommonDialog(*this);
     answers_.clear();
-    lastMessage_.clear();
     customDialog_.reset();
     filterPath_.clear();
-    customFilterFailed_ = false;
     dialogHidden_ = false;
     dialogMessages_.clear();
 }
@@ -45,17 +41,11 @@ LoadOptions CliHost::batchLoadOptions() {
 }
 
 double CliHost::timer() {
-    return runtime::Timer();
-}
-
-void CliHost::message(std::string_view text) {
-    lastMessage_ = text;
-    if (quiet_) return;
-    *messages_ << prefix_ << text << '\n' << std::flush;
+    return Timer();
 }
 
 std::string CliHost::programFolder() {
-    return runtime::programFolder();
+    return process::programFolder();
 }
 
 CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
@@ -71,18 +61,17 @@ CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
 
 void CliHost::showCustomFilterDialog(ImgMod& filterState) {
     CustomFilterForm& dialog = customFilterForm(filterState);
-    customFilterFailed_ = false;
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();
-    const FileOutcome loaded = dialog.FileLoad_Click();
-    printDialogMessages(loaded == FileOutcome::Short ? "warning: " : "");
-    if (loaded == FileOutcome::Done || loaded == FileOutcome::Short) {
+    // Loaded with a message: the file ended early, and what it had was loaded.
+    const Outcome loaded = dialog.FileLoad_Click();
+    printDialogMessages(loaded.isDone() && !loaded.message.empty() ? "warning: " : "");
+    if (loaded.isDone()) {
         dialogHidden_ = false;
         dialog.Command1_Click();
         printDialogMessages("");
         if (dialogHidden_) return;
     }
-    customFilterFailed_ = true;
     dialog.Command2_Click();
 }
 

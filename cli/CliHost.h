@@ -14,8 +14,9 @@
 namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
-// pump, and the file dialog answers with the paths given in advance. Messages go to a stream,
-// one line each, after a prefix.
+// pump, and the file dialog answers with the paths given in advance. The commands' message
+// boxes show nothing: the session reports each command's Outcome. The custom filter dialog's
+// messages go to a stream, one line each, after a prefix.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
@@ -34,20 +35,11 @@ public:
     // The filter file that the next showing of the custom filter dialog loads.
     void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
 
-    // Whether the last showing ended in Cancel because its filter could not be used.
-    bool customFilterFailed() const { return customFilterFailed_; }
-
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
 
-    const std::string& lastMessage() const { return lastMessage_; }
-
-    // What the following lines start with: the messages of the commands, and those of the
-    // custom filter dialog (which are always shown).
-    void setMessagePrefix(std::string prefix) { prefix_ = std::move(prefix); }
+    // What the custom filter dialog's lines (which are always shown) start with.
     void setDialogPrefix(std::string prefix) { dialogPrefix_ = std::move(prefix); }
-    // Quiet: the commands' messages are kept from the stream (lastMessage still has them).
-    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override {}
@@ -56,7 +48,7 @@ public:
     void hideProgress() override {}
     void pumpEvents() override {}
     double timer() override;
-    void message(std::string_view text) override;
+    void message(std::string_view) override {}
     CommonDialog& commonDialog() override { return dialog_; }
     void repaintWindow() override {}
     void fitWindowToPicture() override {}
@@ -80,16 +72,12 @@ private:
     void printDialogMessages(std::string_view prefix);
 
     std::ostream* messages_;
-    std::string prefix_;
     std::string dialogPrefix_;
-    bool quiet_ = false;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
-    std::string lastMessage_;
     std::unique_ptr<CustomFilterForm> customDialog_;
     std::string filterPath_;
-    bool customFilterFailed_ = false;
     bool dialogHidden_ = false;
     std::vector<std::string> dialogMessages_;
 };

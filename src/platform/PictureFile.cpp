@@ -6,9 +6,9 @@
 
 namespace imageproc {
 
-std::string SavePicture(const PixelBuffer& pixels, const std::string& path) {
-    if (pixels.empty()) return "There is no picture to save";
-    return writeFileAtomically(path, *bitmapFileSource(pixels)).messageFor(path);
+WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path) {
+    if (pixels.empty()) return {WriteResult::State::NotWritten, "There is no picture to save"};
+    return writeFileAtomically(path, *bitmapFileSource(pixels));
 }
 
 }  // namespace imageproc

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "platform/AtomicFile.h"
+
 namespace imageproc {
 
 class PixelBuffer;
 
-// Writes the pixels to path as a Windows bitmap, never leaving a half-written file. Returns the
-// reason on failure, empty on success.
-std::string SavePicture(const PixelBuffer& pixels, const std::string& path);
+// Writes the pixels to path as a Windows bitmap, never leaving a half-written file. The
+// result's reason names no file; messageFor(path) gives the words a user reads.
+WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path);
 
 }  // namespace imageproc

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -278,13 +279,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = gradientPicture(7, 5);
-    ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
+    ASSERT_TRUE(SavePicture(testing::pixelsOf(picture), path("saved.jpg")).written());
     EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
               picture);
 }
 
 TEST_F(PictureFileTest, NullPictureIsNotSaved) {
-    EXPECT_EQ(SavePicture(PixelBuffer(), path("none.bmp")), "There is no picture to save");
+    const WriteResult result = SavePicture(PixelBuffer(), path("none.bmp"));
+    EXPECT_EQ(result.state, WriteResult::State::NotWritten);
+    EXPECT_EQ(result.reason, "There is no picture to save");
+    EXPECT_FALSE(std::filesystem::exists(path("none.bmp")));
 }
 
 }  // namespace

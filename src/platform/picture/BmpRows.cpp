@@ -10,13 +10,16 @@
 #include <cstdint>
 
 #include "platform/picture/BmpFormat.h"
+#include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::codecs::bmp {
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kBlack = PixelBuffer::kOpaqueBlack;
+// The picture box's background, one channel of it.
+constexpr std::uint32_t kBackgroundChannel = kPictureBackground & 0xFF;
 
 // One colour of a bit-field pixel, as the Qt-based loader read it: the field moved down to bit
 // 0 and multiplied by 256 / (its largest value + 1), so that 5 bits give 0, 8, ..., 248 and 8
@@ -45,16 +48,16 @@ private:
     std::uint32_t factor_ = 1;
 };
 
-// A channel of a straight-alpha pixel composed over the background's channel 0xF0 as QPainter
+// A channel of a straight-alpha pixel composed over the background's channel as QPainter
 // composed it: premultiplied and weighted with its rounding, to the last bit.
 std::uint32_t overBackground(std::uint32_t channel, std::uint32_t alpha) {
     if (alpha == 255) return channel;
-    if (alpha == 0) return 0xF0;
+    if (alpha == 0) return kBackgroundChannel;
     const auto scale = [](std::uint32_t v, std::uint32_t a) {
         const std::uint32_t t = v * a;
         return (t + (t >> 8) + 0x80) >> 8;
     };
-    return scale(channel, alpha) + scale(0xF0, 255 - alpha);
+    return scale(channel, alpha) + scale(kBackgroundChannel, 255 - alpha);
 }
 
 struct BitfieldPixels {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/picture/PixelBuffer.h"
 #include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs {
@@ -30,7 +31,7 @@ DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
 }
 
 DecodeResult outOfMemory() {
-    return DecodeResult::failed("not enough memory");
+    return DecodeResult::failed(std::string(kNotEnoughMemory));
 }
 
 Format sniff(std::span<const std::uint8_t> bytes) {
