@@ -198,5 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedScan{"qt_progressive_middle", [] { return qtProgressive(640, 480); }, 1, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sixteen places from 5 % to 99 % of the scan of one photograph-sized picture.
+TEST(DamagedScan, IsRefusedAtEveryPlace) {
+    const std::string good = qtJpeg(800, 600, 90);
+    PixelBuffer out;
+    for (int i = 0; i < 16; ++i) {
+        const double fraction = 0.05 + 0.94 * i / 15;
+        SCOPED_TRACE(fraction);
+        const DecodeResult result = decodeQuietly(withOnesInScan(good, 0, fraction), out);
+        EXPECT_THAT(result.reason, HasSubstr("bad Huffman code"));
+    }
+}
+
 }  // namespace
 }  // namespace imageproc::codecs
