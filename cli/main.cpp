@@ -7,6 +7,7 @@
 #include "cli/Arguments.h"
 #include "cli/Batch.h"
 #include "cli/Interrupt.h"
+#include "imageproc/Version.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (arguments.version) {
-        std::cout << "imageproc-cli " IMAGEPROC_VERSION "\n";
+        std::cout << "imageproc-cli " << imageproc::kVersion << '\n' << imageproc::kLicenceNotice;
         return 0;
     }
     if (!arguments.error.empty()) return usageError(arguments.error);
