@@ -34,7 +34,7 @@ struct SaveOutcome {
     enum Status {
         Saved,
         Cancelled,  // the dialog was cancelled: nothing written
-        Failed,     // nothing written, the old file kept: reason is what the user was shown
+        Failed,     // nothing written, the old file kept: reason says why, naming no file
     };
     Status status = Cancelled;
     std::string reason;

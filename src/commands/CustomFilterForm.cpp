@@ -159,13 +159,14 @@ bool CustomFilterForm::chooseFilterFile(FileDialogBackend::Kind kind) {
 FileOutcome CustomFilterForm::FileSave_Click() {
     // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
     if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
+        fileReason_ = refusal;
         view_.dialogMessage(refusal);
         return FileOutcome::Failed;
     }
     if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return FileOutcome::Cancelled;
-    const std::string error = filterfile::saveFile(CommonDialog1.FileName, texts());
-    if (!error.empty()) {
-        view_.dialogMessage(error);
+    fileReason_ = filterfile::saveFile(CommonDialog1.FileName, texts());
+    if (!fileReason_.empty()) {
+        view_.dialogMessage("Cannot write " + CommonDialog1.FileName + ": " + fileReason_);
         return FileOutcome::Failed;
     }
     return FileOutcome::Done;
@@ -177,7 +178,8 @@ FileOutcome CustomFilterForm::FileLoad_Click() {
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
     if (loaded.status == Status::Complete) return FileOutcome::Done;
-    view_.dialogMessage(loaded.reason);
+    fileReason_ = loaded.reason;
+    view_.dialogMessage(loaded.message);
     return loaded.status == Status::Short ? FileOutcome::Short : FileOutcome::Failed;
 }
 

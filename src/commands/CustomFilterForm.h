@@ -74,6 +74,9 @@ public:
     bool Option1() const { return option1_; }
     bool boxVisible(int index) const { return visible_[index]; }
     const std::string& caption() const { return caption_; }
+    // Why the last Load Filter or Save Filter that ended Short or Failed did so, naming no file;
+    // the message the user saw names it.
+    const std::string& fileReason() const { return fileReason_; }
 
     // The sixteen boxes of the grid's border, in the order the option handlers visit them.
     static const std::array<int, 16>& outerRing();
@@ -108,6 +111,7 @@ private:
     bool option1_ = true;
     std::array<bool, kBoxCount> visible_;
     std::string caption_{kCaption};
+    std::string fileReason_;
 };
 
 }  // namespace imageproc

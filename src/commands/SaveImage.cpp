@@ -5,6 +5,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::commands {
 
@@ -15,10 +16,12 @@ SaveOutcome FileSave(Host& host, Session& /*session*/) {
     dialog.DefaultExt = "*.BMP";
     dialog.setAction(2);
     if (dialog.Cancelled()) return {SaveOutcome::Cancelled, {}};
-    std::string error = SavePicture(host.picture().pixels(), dialog.FileName);
-    if (error.empty()) return {SaveOutcome::Saved, {}};
-    host.message(error);
-    return {SaveOutcome::Failed, std::move(error)};
+    const PixelBuffer& pixels = host.picture().pixels();
+    std::string reason = SavePicture(pixels, dialog.FileName);
+    if (reason.empty()) return {SaveOutcome::Saved, {}};
+    // The writer's reason names no file; the message names the one that was not written.
+    host.message(pixels.empty() ? reason : "Cannot write " + dialog.FileName + ": " + reason);
+    return {SaveOutcome::Failed, std::move(reason)};
 }
 
 }  // namespace imageproc::commands

@@ -83,7 +83,8 @@ struct LoadResult {
     };
     Status status = Status::CannotOpen;
     std::vector<std::string> fields;  // the fields read, at most 28
-    std::string reason;               // for a user; empty when complete
+    std::string reason;               // for a user, naming no file; empty when complete
+    std::string message;              // the custom filter dialog's sentence, naming the file
 };
 
 // Reads the first 28 fields of the file at path; nothing after them is read. A FIFO, a socket
@@ -92,7 +93,7 @@ struct LoadResult {
 LoadResult loadFile(const std::string& path, bool readStreams = false);
 
 // Writes the file at path in one piece (beside it first, then renamed over it). Returns the
-// reason on failure, empty on success. Every text must be writable.
+// reason on failure, which names no file, empty on success. Every text must be writable.
 std::string saveFile(const std::string& path, const FilterTexts& texts);
 
 }  // namespace imageproc::filterfile

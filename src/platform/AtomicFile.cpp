@@ -51,8 +51,9 @@ constexpr int kCannotName = -1;
 // Tries at a unique temporary name before giving up.
 constexpr int kNameTries = 100;
 
-std::string reason(const std::string& path, int error) {
-    return "Cannot write " + path + ": " + std::strerror(error);
+// Reasons name no file: the caller says which one could not be written.
+std::string reason(int error) {
+    return std::strerror(error);
 }
 
 // The reason a call just failed for; EIO where it left none, so that a failure is never taken
@@ -363,11 +364,11 @@ std::string writeFileAtomically(const std::string& path, std::string_view bytes)
 }
 
 std::string writeFileAtomically(const std::string& path, const ByteSource& bytes) {
-    if (path.empty()) return "Cannot write a file without a name";
+    if (path.empty()) return "no file name given";
     Destination to;
     int error = locate(path, to);
     if (!error) error = to.kind == Kind::Special ? writeInto(path, bytes) : replace(to, bytes);
-    return error ? reason(path, error) : std::string();
+    return error ? reason(error) : std::string();
 }
 
 }  // namespace imageproc

@@ -17,8 +17,8 @@ namespace imageproc {
 // flushed to disk before the rename; a new file is not, since it has nothing to lose. A symbolic
 // link is followed, so the file it names (or would name) is written and the link stays. A target
 // that exists and is no regular file (a FIFO, a device, a terminal) is written straight into.
-// On failure the old file is untouched, no temporary file is left, and the result is
-// "Cannot write PATH: " and the system's reason; on success it is empty.
+// On failure the old file is untouched, no temporary file is left, and the result is the
+// system's reason ("No space left on device"), which names no file; on success it is empty.
 std::string writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same, for bytes a source makes.

@@ -93,8 +93,7 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
     const commands::SaveOutcome failed = save(path("old.bmp"));
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
-    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
-
+    EXPECT_EQ(failed.reason, "File too large");
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"Cannot write " + path("old.bmp") + ": File too large"});
     EXPECT_EQ(readFile(path("old.bmp")), "the old file");
@@ -106,7 +105,7 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
 TEST_F(SaveImage, FolderThatDoesNotExistIsReported) {
     const commands::SaveOutcome failed = save(path("missing/out.bmp"));
     EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
-    EXPECT_EQ(std::vector<std::string>{failed.reason}, host.messages);
+    EXPECT_EQ(failed.reason, "No such file or directory");
     EXPECT_EQ(host.messages, std::vector<std::string>{"Cannot write " + path("missing/out.bmp") +
                                                       ": No such file or directory"});
 }

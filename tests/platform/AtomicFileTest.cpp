@@ -203,7 +203,7 @@ TEST_P(AtomicFileTargetTest, WritesWhereTheNameLeadsAndLeavesNoTemporaryFile) {
 
     const std::string result = writeFileAtomically(path(c.saveTo), kBytes);
 
-    EXPECT_EQ(result, c.error.empty() ? "" : "Cannot write " + path(c.saveTo) + ": " + c.error);
+    EXPECT_EQ(result, c.error);
     if (!c.holder.empty()) {
         EXPECT_EQ(TempFolder::read(path(c.holder)), kBytes);
     }
@@ -234,8 +234,7 @@ TEST_P(AtomicFileShortWriteTest, WriteOfNothingFailsTheSave) {
     use(GetParam());
     detail::atomicFileCalls().write = writeNothing;
 
-    EXPECT_EQ(writeFileAtomically(path("keep.bmp"), kBytes),
-              "Cannot write " + path("keep.bmp") + ": Input/output error");
+    EXPECT_EQ(writeFileAtomically(path("keep.bmp"), kBytes), "Input/output error");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.bmp"});
 }
@@ -283,7 +282,7 @@ TEST_P(AtomicFileDeviceTest, IsWrittenIntoAndStaysADevice) {
     const DeviceCase& c = GetParam();
     const std::string device = usableDevice(folder_, c.name, c.minor);
     if (device.empty()) GTEST_SKIP() << "no " << c.name << " device to use";
-    const std::string error = *c.error ? "Cannot write " + device + ": " + c.error : "";
+    const std::string error = c.error;
     EXPECT_EQ(writeFileAtomically(device, kBytes), error);
     EXPECT_TRUE(isCharacterDevice(device));
 }
@@ -317,8 +316,7 @@ TEST_F(AtomicFileTest, WritesIntoAFifoThatIsRead) {
 
 TEST_F(AtomicFileTest, FifoNobodyReadsIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes),
-              "Cannot write " + path("fifo") + ": No such device or address");
+    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes), "No such device or address");
     EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
 }
 
@@ -529,21 +527,18 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
     const std::string error = writeFileAtomically(path("keep.bmp"), std::string(100000, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &old);
 
-    EXPECT_EQ(error, "Cannot write " + path("keep.bmp") + ": File too large");
+    EXPECT_EQ(error, "File too large");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.bmp"});
 }
 
 TEST_F(AtomicFileTest, RefusedTargetsGiveTheReason) {
     ASSERT_TRUE(fs::create_directory(path("folder")));
-    EXPECT_EQ(writeFileAtomically(path("folder"), "x"),
-              "Cannot write " + path("folder") + ": Is a directory");
-    EXPECT_EQ(writeFileAtomically(path("no/such/folder.bmp"), "x"),
-              "Cannot write " + path("no/such/folder.bmp") + ": No such file or directory");
+    EXPECT_EQ(writeFileAtomically(path("folder"), "x"), "Is a directory");
+    EXPECT_EQ(writeFileAtomically(path("no/such/folder.bmp"), "x"), "No such file or directory");
     const std::string longName = path(std::string(300, 'n'));
-    EXPECT_EQ(writeFileAtomically(longName, "x"),
-              "Cannot write " + longName + ": File name too long");
-    EXPECT_EQ(writeFileAtomically("", "x"), "Cannot write a file without a name");
+    EXPECT_EQ(writeFileAtomically(longName, "x"), "File name too long");
+    EXPECT_EQ(writeFileAtomically("", "x"), "no file name given");
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
 }
 
