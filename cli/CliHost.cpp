@@ -1,36 +1,32 @@
 #include "cli/CliHost.h"
 
-#include <ostream>
-
 #include "commands/Layout.h"
 #include "platform/Runtime.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
 
-CliHost::CliHost(std::ostream& messages, std::string_view prefix)
-    : messages_(&messages),
-      prefix_(prefix),
-      dialogPrefix_(prefix),
-      picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
-      dialog_(*this) {}
+CliHost::CliHost()
+    : picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight), dialog_(*this) {}
 
 CliHost::~CliHost() = default;
 
-void CliHost::restart(std::ostream& messages, std::string_view prefix) {
-    messages_ = &messages;
-    prefix_ = prefix;
-    dialogPrefix_ = prefix;
-    quiet_ = false;
+void CliHost::restart() {
     picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
     dialog_ = CommonDialog(*this);
     answers_.clear();
-    lastMessage_.clear();
+    messages_.clear();
     customDialog_.reset();
     filterPath_.clear();
-    customFilterFailed_ = false;
+    filterFileReport_ = {};
     dialogHidden_ = false;
-    dialogMessages_.clear();
+    dialogMessage_.clear();
+}
+
+std::vector<std::string> CliHost::takeMessages() {
+    std::vector<std::string> taken;
+    taken.swap(messages_);
+    return taken;
 }
 
 LoadOptions CliHost::pictureLoadOptions() {
@@ -42,12 +38,6 @@ LoadOptions CliHost::pictureLoadOptions() {
 
 double CliHost::timer() {
     return runtime::Timer();
-}
-
-void CliHost::message(std::string_view text) {
-    lastMessage_ = text;
-    if (quiet_) return;
-    *messages_ << prefix_ << text << '\n' << std::flush;
 }
 
 std::string CliHost::programFolder() {
@@ -67,25 +57,23 @@ CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
 
 void CliHost::showCustomFilterDialog(ImgMod& filterState) {
     CustomFilterForm& dialog = customFilterForm(filterState);
-    customFilterFailed_ = false;
+    filterFileReport_ = {};
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();
     const FileOutcome loaded = dialog.FileLoad_Click();
-    printDialogMessages(loaded == FileOutcome::Short ? "warning: " : "");
+    if (loaded == FileOutcome::Short) filterFileReport_.warning = dialog.fileReason();
     if (loaded == FileOutcome::Done || loaded == FileOutcome::Short) {
         dialogHidden_ = false;
+        dialogMessage_.clear();
         dialog.Command1_Click();
-        printDialogMessages("");
         if (dialogHidden_) return;
+        // Process Now refused the numbers: its message is the reason, and names no file.
+        filterFileReport_.problem = dialogMessage_;
+    } else {
+        filterFileReport_.problem =
+            dialog.fileReason().empty() ? "no filter file given" : dialog.fileReason();
     }
-    customFilterFailed_ = true;
     dialog.Command2_Click();
-}
-
-void CliHost::printDialogMessages(std::string_view prefix) {
-    for (const std::string& text : dialogMessages_)
-        *messages_ << dialogPrefix_ << prefix << text << '\n' << std::flush;
-    dialogMessages_.clear();
 }
 
 std::string CliHost::choose(const CommonDialog& /*dialog*/, Kind /*kind*/) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <deque>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +13,8 @@
 namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
-// pump, and the file dialog answers with the paths given in advance. Messages go to a stream,
-// one line each, after a prefix.
+// pump, and the file dialog answers with the paths given in advance. The messages the commands
+// show are kept, for the session to print what it decides to.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
@@ -23,31 +22,31 @@ namespace imageproc {
 // refused, Cancel.
 class CliHost : public Host, private CustomFilterView, private FileDialogBackend {
 public:
-    explicit CliHost(std::ostream& messages, std::string_view prefix = {});
+    CliHost();
     ~CliHost() override;
 
     // As at a program start again, for the next input, keeping Picture1's memory: the picture
     // box empty at its designed size, the file dialog and the custom filter dialog as never
-    // used, nothing queued. Messages go to messages after prefix from now on.
-    void restart(std::ostream& messages, std::string_view prefix = {});
+    // used, nothing queued and no message kept.
+    void restart();
 
     // The filter file that the next showing of the custom filter dialog loads.
     void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
 
-    // Whether the last showing ended in Cancel because its filter could not be used.
-    bool customFilterFailed() const { return customFilterFailed_; }
+    // What the last showing of the custom filter dialog found in its filter file, naming no
+    // file: a warning when the file ended early (what it had was used), a problem when it could
+    // not be used and the dialog was left with Cancel.
+    struct FilterFileReport {
+        std::string warning;
+        std::string problem;
+    };
+    const FilterFileReport& filterFileReport() const { return filterFileReport_; }
 
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
 
-    const std::string& lastMessage() const { return lastMessage_; }
-
-    // What the following lines start with: the messages of the commands, and those of the
-    // custom filter dialog (which are always shown).
-    void setMessagePrefix(std::string prefix) { prefix_ = std::move(prefix); }
-    void setDialogPrefix(std::string prefix) { dialogPrefix_ = std::move(prefix); }
-    // Quiet: the commands' messages are kept from the stream (lastMessage still has them).
-    void setQuiet(bool quiet) { quiet_ = quiet; }
+    // The messages shown since the last call, in order.
+    std::vector<std::string> takeMessages();
 
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override {}
@@ -56,7 +55,7 @@ public:
     void hideProgress() override {}
     void pumpEvents() override {}
     double timer() override;
-    void message(std::string_view text) override;
+    void message(std::string_view text) override { messages_.emplace_back(text); }
     CommonDialog& commonDialog() override { return dialog_; }
     void repaintWindow() override {}
     void fitWindowToPicture() override {}
@@ -74,22 +73,18 @@ private:
     void boxVisibilityChanged(int) override {}
     void contentsChanged() override {}
     void dialogHidden() override { dialogHidden_ = true; }
-    void dialogMessage(std::string_view text) override { dialogMessages_.emplace_back(text); }
-    void printDialogMessages(std::string_view prefix);
+    // The dialog's own messages name the file; its reasons (fileReason) do not.
+    void dialogMessage(std::string_view text) override { dialogMessage_ = text; }
 
-    std::ostream* messages_;
-    std::string prefix_;
-    std::string dialogPrefix_;
-    bool quiet_ = false;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
-    std::string lastMessage_;
+    std::vector<std::string> messages_;
     std::unique_ptr<CustomFilterForm> customDialog_;
     std::string filterPath_;
-    bool customFilterFailed_ = false;
+    FilterFileReport filterFileReport_;
     bool dialogHidden_ = false;
-    std::vector<std::string> dialogMessages_;
+    std::string dialogMessage_;
 };
 
 }  // namespace imageproc

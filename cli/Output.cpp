@@ -6,8 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/picture/Encoders.h"
-
 namespace imageproc::cli {
 
 namespace {
@@ -53,18 +51,12 @@ std::string outputPathIn(const std::string& folder, const std::string& input, Ou
     return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
 }
 
-codecs::Encoded encodeAs(OutputFormat format, const codecs::PixelView& picture, int quality) {
-    if (format == OutputFormat::Png) return codecs::encodePng(picture);
-    if (format == OutputFormat::Jpeg) return codecs::encodeJpeg(picture, quality);
-    return {{}, "BMP is written by Save Image"};
-}
-
 std::string writeAllTo(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string("Cannot write to standard output: ") + std::strerror(errno);
-        if (n == 0) return "Cannot write to standard output: nothing was written";
+        if (n < 0) return std::strerror(errno);
+        if (n == 0) return "nothing was written";
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};

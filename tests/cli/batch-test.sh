@@ -6,6 +6,9 @@
 #   pipes      standard input and output, lists from standard input, a terminal refused
 #   progress   the progress line on a terminal, the summary alone elsewhere, --quiet
 #   interrupt  Ctrl-C mid-batch: status 130, outputs whole, no temporary file; then resumed
+#   full       a disk that fills: said once, and the later pictures are not tried (needs root
+#              to mount a small tmpfs; status 77, skipped, without)
+#   jobs-bound --jobs never starts more threads than pictures in hand, nor past its bound
 set -euo pipefail
 case_name=$1
 cli=$(realpath "$2")
@@ -88,12 +91,12 @@ case_resume() {
   rm out/p*.bmp out/g1*.bmp
   echo "a file of the user's" >out/b2.bmp
   kept=$(ls out | wc -l)
-  run second --inputs-from corpus.list --output-dir out --skip-existing pixelize
+  run second --inputs-from corpus.list --output-dir out --skip-existing --verbose pixelize
   [[ $(<second.status) == 1 ]] || fail "the refused pictures did not give status 1"
   [[ $(<out/b2.bmp) == "a file of the user's" ]] || fail "an existing output was replaced"
   cp reference/b2.bmp out/b2.bmp
   same_tree reference out
-  grep -Eq "^$(wc -l <corpus.list) pictures: $((total - kept)) saved, $kept skipped, 2 refused" \
+  grep -Eq "^$(wc -l <corpus.list) pictures: $((total - kept)) saved, $kept skipped, 2 refused, 0 failed" \
     second.err || fail "summary: $(tail -n 1 second.err)"
 }
 
@@ -102,7 +105,13 @@ case_pipes() {
   "$cli" corpus/j1.jpg -o file.bmp smooth 2>/dev/null
   cat corpus/j1.jpg | "$cli" - -o - smooth >piped.bmp 2>err
   cmp -s file.bmp piped.bmp || fail "standard input to standard output differs from the files"
+  [[ ! -s err ]] || fail "a run that succeeded said: $(<err)"
+  cat corpus/j1.jpg | "$cli" - -o - --verbose smooth >piped.bmp 2>err
   [[ $(<err) =~ ^Processing\ completed\ in\ [0-9]*\.[0-9]{3}$ ]] || fail "messages: $(<err)"
+  "$cli" --save-filter - >first.flr 2>err
+  [[ ! -e - && ! -s err ]] || fail "--save-filter - wrote a file named - or said: $(<err)"
+  "$cli" --save-filter saved.flr
+  cmp -s first.flr saved.flr || fail "--save-filter - wrote other bytes than to a file"
   "$cli" --input - --output - --format png emboss <corpus/g2.gif >piped.png 2>/dev/null
   "$cli" corpus/g2.gif -o file.png emboss 2>/dev/null
   cmp -s file.png piped.png || fail "--format png to standard output"
@@ -120,19 +129,19 @@ case_pipes() {
   status=${PIPESTATUS[0]}
   set -o pipefail
   [[ $status == 0 || $status == 1 ]] || fail "a closed pipe ended the program with $status"
-  [[ $status == 0 ]] || grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write to standard output" err ||
+  [[ $status == 0 ]] || grep -q "^imageproc-cli: standard output: Broken pipe" err ||
     fail "a closed pipe: $(<err)"
   # Outputs that cannot be written: reported on their line, the others go on.
   status=0
   "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
   [[ $status == 1 ]] || fail "an output under a file: status $status"
-  grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write file.bmp/x.png: Not a directory" err ||
+  grep -q "^imageproc-cli: file.bmp/x.png: Not a directory$" err ||
     fail "an output under a file: $(<err)"
   mkdir -p blocked/p2.bmp
   status=0
   "$cli" corpus/p1.png corpus/p2.png corpus/p3.png --output-dir blocked -q smooth 2>err || status=$?
   [[ $status == 1 && -f blocked/p1.bmp && -f blocked/p3.bmp ]] || fail "a blocked output"
-  grep -q "^imageproc-cli: corpus/p2.png: Cannot write blocked/p2.bmp: Is a directory" err ||
+  grep -q "^imageproc-cli: blocked/p2.bmp: Is a directory$" err ||
     fail "a blocked output: $(<err)"
   # Standard output on a terminal is refused before any picture is read.
   status=0
@@ -147,26 +156,28 @@ case_progress() {
   mapfile -t inputs < <(grep -v -e notes -e wide corpus.list)
   script -qfec "'$cli' -j 2 --output-dir tty ${inputs[*]} missing.bmp smooth diffuse" \
     /dev/null >tty.out || true
-  # The progress line: redrawn in place, with done/total, rate, time left and failures.
-  grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] failed' \
+  # The progress line: redrawn in place, with done/total, rate, time left, refusals and failures.
+  grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] refused, 0 failed' \
     tty.out || fail "no progress line: $(tr '\r\033' '^~' <tty.out | tail -c 300)"
   # At the end it is gone, replaced by the summary: what the last line shows after its last
   # return to the first column, the line cleared.
   local last
   last=$(tail -n 1 tty.out | tr -d '\n' | sed $'s/\r$//' | awk -F'\r' '{print $NF}' |
     sed $'s/^\033\\[K//')
-  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
+  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ 0\ failed,\ [0-9]+\.[0-9]\ s$ ]] ||
     fail "the run does not end with its summary: $(tail -c 200 tty.out | tr '\r\033' '^~')"
   local draws seconds
   draws=$(grep -ao $'\r\033\\[K[0-9]*/81 pictures' tty.out | wc -l)
   seconds=$(grep -aEo '81 pictures: .*, [0-9]+\.[0-9] s' tty.out | grep -Eo '[0-9]+\.[0-9] s$' | tr -d ' s')
   awk -v d="$draws" -v s="$seconds" 'BEGIN { exit !(d <= 10 * s + 2) }' ||
     fail "$draws redraws in $seconds s"
-  # Not on a terminal: no progress line, the summary as the last line.
+  # Not on a terminal: nothing at all; with --verbose the summary as the last line.
   "$cli" -j 2 --output-dir plain "${inputs[@]}" smooth 2>plain.err
-  ! grep -q $'\r' plain.err || fail "a progress line off the terminal"
-  [[ $(tail -n 1 plain.err) =~ ^80\ pictures:\ 80\ saved,\ 0\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
-    fail "summary: $(tail -n 1 plain.err)"
+  [[ ! -s plain.err ]] || fail "a batch that succeeded said: $(tr '\r' '^' <plain.err | head -3)"
+  "$cli" -j 2 --output-dir told -v "${inputs[@]}" smooth 2>told.err
+  ! grep -q $'\r' told.err || fail "a progress line off the terminal"
+  [[ $(tail -n 1 told.err) =~ ^80\ pictures:\ 80\ saved,\ 0\ refused,\ 0\ failed,\ [0-9]+\.[0-9]\ s$ ]] ||
+    fail "summary: $(tail -n 1 told.err)"
   # --quiet on a terminal: only the errors.
   script -qfec "'$cli' -q --output-dir quiet ${inputs[*]} missing.bmp smooth" /dev/null >quiet.out ||
     true
@@ -200,11 +211,83 @@ case_interrupt() {
   strays=$(find out -mindepth 1 ! -name 'n*.bmp')
   [[ -z $strays ]] || fail "left behind: $strays"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
-  "$cli" --inputs-from list --output-dir out -j 2 --skip-existing smooth emboss 2>resume.err
+  "$cli" --inputs-from list --output-dir out -j 2 --skip-existing -v smooth emboss 2>resume.err
   [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
-  grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused" resume.err ||
+  grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused, 0 failed" resume.err ||
     fail "resume summary: $(tail -n 1 resume.err)"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+case_full() {
+  mkdir corpus full
+  local i
+  for ((i = 0; i < 12; i++)); do
+    convert -seed "$i" -size 300x300 plasma:fractal "corpus/p$i.png"
+  done
+  mount -t tmpfs -o size=1m imageproc-test "$work/full" 2>/dev/null || exit 77
+  trap 'umount "$work/full"; rm -rf "$work"' EXIT
+  "$cli" corpus/p*.png --output-dir reference smooth
+  run batch corpus/p*.png --output-dir full/out -j 2 -v smooth
+  [[ $(<batch.status) == 1 ]] || fail "a full disk gave status $(<batch.status)"
+  local saved full told
+  saved=$(ls full/out | wc -l)
+  ((saved >= 1 && saved < 12)) || fail "$saved outputs on a disk with room for three"
+  full=$(grep -c ": No space left on device$" batch.err || true)
+  ((full >= 1 && full <= 2)) || fail "$full pictures tried on the full disk: $(<batch.err)"
+  told=$(grep -c "^imageproc-cli: full/out: the disk is full; no further pictures are saved" \
+    batch.err || true)
+  [[ $told == 1 ]] || fail "the full disk was told $told times: $(<batch.err)"
+  grep -q "^12 pictures: $saved saved, 0 refused, $((12 - saved)) failed" batch.err ||
+    fail "summary: $(tail -n 1 batch.err)"
+  local file
+  for file in full/out/*; do
+    cmp -s "$file" "reference/${file##*/}" || fail "$file is not whole"
+  done
+  [[ -z $(find full -name '.imageproc*') ]] || fail "a temporary file was left"
+}
+
+# Each thread of the batch is seen as a task of the process; counts the most seen at once.
+most_threads() {
+  local pid=$1 most=0 now
+  while kill -0 "$pid" 2>/dev/null; do
+    now=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+    ((now > most)) && most=$now
+    sleep 0.005
+  done
+  echo "$most"
+}
+
+case_jobs-bound() {
+  mkdir corpus
+  convert -seed 3 -size 400x400 plasma:fractal corpus/base.bmp
+  local i
+  for ((i = 0; i < 3; i++)); do ln corpus/base.bmp "corpus/n$i.bmp"; done
+  # Three pictures in a list, whose length is not known: no more than three jobs.
+  (cd corpus && ls n*.bmp) | sed 's|^|corpus/|' >list
+  local fifo=list.fifo
+  mkfifo "$fifo"
+  "$cli" --inputs-from "$fifo" --output-dir out -j 5000 -q smooth sharpen emboss &
+  local pid=$!
+  { cat list; sleep 1; } >"$fifo" &
+  local most
+  most=$(most_threads "$pid")
+  wait "$pid" || fail "the batch failed"
+  # The main thread and one job for each picture in hand.
+  ((most <= 4)) || fail "$most threads for three pictures"
+  [[ $(ls out | wc -l) == 3 ]] || fail "not every picture was saved"
+  # Many pictures: never past the bound, which the warning names.
+  for ((i = 3; i < 400; i++)); do ln corpus/base.bmp "corpus/n$i.bmp"; done
+  (cd corpus && ls n*.bmp) | sed 's|^|corpus/|' >list
+  "$cli" --inputs-from list --output-dir many -j 5000 smooth 2>many.err &
+  pid=$!
+  most=$(most_threads "$pid")
+  wait "$pid" || fail "the large batch failed: $(<many.err)"
+  local bound
+  bound=$(sed -nE 's/^imageproc-cli: warning: --jobs 5000 is more than this machine runs at once; running ([0-9]+)$/\1/p' many.err)
+  [[ -n $bound ]] || fail "no word of the bound: $(<many.err)"
+  ((bound <= 4 * $(nproc))) || fail "a bound of $bound on $(nproc) processors"
+  ((most <= bound + 1)) || fail "$most threads past a bound of $bound"
+  [[ $(ls many | wc -l) == 400 ]] || fail "not every picture was saved"
 }
 
 "case_$case_name"
