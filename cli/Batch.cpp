@@ -1,11 +1,9 @@
 #include "cli/Batch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/CliHost.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
@@ -22,6 +21,8 @@
 #include "cli/Session.h"
 #include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
+#include "platform/Descriptor.h"
+#include "platform/picture/PictureLoader.h"
 
 namespace imageproc::cli {
 
@@ -100,6 +101,8 @@ int Batch::jobCount(std::optional<std::size_t> total) const {
 
 JobResult Batch::process(const std::string& input, const std::string& name,
                          const std::string& output) {
+    // No picture starts once the batch is stopped, even before the waiting ones are dropped.
+    if (interrupted()) return {Ending::NotStarted, {}};
     if (diskFull_) return {Ending::NotTriedFull, {}};
     std::ostringstream lines;
     SessionOptions options = options_;
@@ -107,6 +110,8 @@ JobResult Batch::process(const std::string& input, const std::string& name,
     // One worker for each thread, so that its buffers are taken once for the whole batch.
     thread_local Worker worker;
     const Ending ending = runSession(worker, input, output, arguments_.steps, lines, options);
+    // A session that a stop cut short says nothing: the batch's status tells.
+    if (ending != Ending::Saved && interrupted()) return {Ending::NotStarted, {}};
     if (ending == Ending::DiskFull) diskFull_ = true;
     return {ending, lines.str()};
 }
@@ -190,40 +195,29 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
     }
 }
 
-// Closes a list it opened, however the batch ends.
-class ListFile {
-public:
-    explicit ListFile(int fd) : fd_(fd) {}
-    ~ListFile() {
-        if (fd_ > STDIN_FILENO) ::close(fd_);
-    }
-    ListFile(const ListFile&) = delete;
-    ListFile& operator=(const ListFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 int Batch::run() {
-    // The list first: one that cannot be opened leaves nothing made.
+    // The list first: one that cannot be opened leaves nothing made. Opened without waiting: a
+    // FIFO's writer is waited for in the reads, which a stop ends.
+    OpenedFile list;
     int listFd = -1;
     if (arguments_.inputsFrom == kStandardStream) {
         listFd = STDIN_FILENO;
     } else if (!arguments_.inputsFrom.empty()) {
-        listFd = ::open(arguments_.inputsFrom.c_str(), O_RDONLY | O_CLOEXEC);
-        if (listFd < 0) {
-            messages_ << problemLine(arguments_.inputsFrom, std::strerror(errno));
+        list = openToRead(arguments_.inputsFrom, Readable::Anything);
+        if (!list.fd.valid()) {
+            messages_ << problemLine(arguments_.inputsFrom, std::strerror(list.error));
             return 1;
         }
+        listFd = list.fd.get();
     }
-    const ListFile list(listFd);
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
-        const StandardInputPicture picture = readStandardInputPicture();
+        const StandardInputPicture picture =
+            readStandardInputPicture(maxPictureFileBytes(CliHost::batchLoadOptions().limits));
+        if (interrupted()) return interruptedStatus();
         if (picture.path.empty()) {
             messages_ << problemLine(kStandardStream, picture.error);
-            return interrupted() ? kInterruptedStatus : 1;
+            return 1;
         }
         standardInput_ = picture.path;
     }
@@ -237,7 +231,7 @@ int Batch::run() {
         }
     }
     const bool checkTaken = !arguments_.inputsFrom.empty() && !arguments_.outputDir.empty();
-    InputList inputs(arguments_.inputs, list.fd(), arguments_.inputsFrom,
+    InputList inputs(arguments_.inputs, listFd, arguments_.inputsFrom,
                      arguments_.nullSeparated ? '\0' : '\n', checkTaken);
     if (checkTaken) {
         taken_.emplace([this, &inputs](std::size_t position) -> std::optional<std::string> {
@@ -262,7 +256,7 @@ int Batch::run() {
         messages_ << problemLine(arguments_.inputsFrom, inputs.readError());
         status_ = 1;
     }
-    return interrupted() ? kInterruptedStatus : status_;
+    return interrupted() ? interruptedStatus() : status_;
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ std::vector<std::string> CliHost::takeMessages() {
 }
 
 LoadOptions CliHost::pictureLoadOptions() {
+    return batchLoadOptions();
+}
+
+LoadOptions CliHost::batchLoadOptions() {
     LoadOptions options;
     options.readStreams = true;
     options.limits.maxSide = kMaxImageSize;

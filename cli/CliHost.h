@@ -66,6 +66,8 @@ public:
     // A pipe is read as a stream, and a picture the batch would refuse as too large is refused
     // from its header: there is nothing to show it on.
     LoadOptions pictureLoadOptions() override;
+    // The loader's options of the batch: FIFOs and pipes read as streams, 800 pixels at most.
+    static LoadOptions batchLoadOptions();
 
 private:
     std::string choose(const CommonDialog& dialog, Kind kind) override;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/Interrupt.h"
+#include "platform/Descriptor.h"
 
 namespace imageproc::cli {
 
@@ -66,18 +67,11 @@ std::optional<std::size_t> InputList::knownTotal() const {
 }
 
 void InputList::keepCopy(const char* bytes, std::size_t size) {
-    while (copyFd_ >= 0 && size > 0) {
-        const ssize_t n = ::write(copyFd_, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {  // no room for the copy: names are no longer read again
-            ::close(copyFd_);
-            copyFd_ = -1;
-            rereadFd_ = -1;
-            return;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (copyFd_ < 0 || writeAll(copyFd_, {bytes, size}) == 0) return;
+    // No room for the copy: names are no longer read again.
+    ::close(copyFd_);
+    copyFd_ = -1;
+    rereadFd_ = -1;
 }
 
 // Reads one more chunk after the unread bytes. False at the end of the list, on an interrupt
@@ -92,18 +86,17 @@ bool InputList::fill() {
         begin_ = 0;
     }
     if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, kChunk);
-        if (n > 0) {
-            keepCopy(buffer_.data() + end_, static_cast<std::size_t>(n));
-            end_ += static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n < 0 && errno == EINTR && !interrupted()) continue;
-        if (n < 0 && errno != EINTR) readError_ = std::strerror(errno);
-        atEnd_ = true;
-        return false;
+    std::size_t got = 0;
+    // A list from a FIFO or a pipe waits for its writer until the batch is stopped.
+    const int error = readSome(fd_, {buffer_.data() + end_, kChunk}, got);
+    if (error == 0 && got > 0) {
+        keepCopy(buffer_.data() + end_, got);
+        end_ += got;
+        return true;
     }
+    if (error != 0 && !interrupted()) readError_ = std::strerror(error);
+    atEnd_ = true;
+    return false;
 }
 
 std::optional<InputEntry> InputList::next() {

@@ -4,38 +4,81 @@
 
 #include <atomic>
 
+#include "platform/Stop.h"
+
 namespace imageproc::cli {
 
 namespace {
 
-std::atomic<bool> interruptSeen{false};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void noteInterrupt(int /*signal*/) {
-    interruptSeen.store(true);
+std::atomic<bool> closedOutputEndsQuietly{false};
+
+extern "C" void noteStopSignal(int signal) {
+    stop::request(signal);
+}
+
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals)
+        sigaddset(&set, signal);
+    return set;
 }
 
 }  // namespace
 
-void catchInterrupt() {
-    // A shell that starts a program in the background without job control has it ignore
-    // SIGINT; so does nohup. Keep it so.
+void catchStopSignals() {
+    stop::prepare();
+    for (const int signal : kStopSignals) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = noteStopSignal;
+        action.sa_mask = stopSignals();
+        // Every wait watches the stop itself; a call the signal lands in is simply restarted.
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+    // A closed pipe is seen as a write error, so that what is being saved can finish first.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     struct sigaction before {};
-    if (sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = noteInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
-    sigaction(SIGINT, &action, nullptr);
+    if (sigaction(SIGPIPE, &ignore, &before) == 0)
+        closedOutputEndsQuietly.store(before.sa_handler != SIG_IGN);
 }
 
 bool interrupted() {
-    return interruptSeen.load();
+    return stop::requested() != 0;
+}
+
+int interruptedStatus() {
+    return 128 + stop::requested();
+}
+
+bool endsQuietlyForClosedOutput() {
+    if (!closedOutputEndsQuietly.load()) return false;
+    stop::request(SIGPIPE);
+    return true;
+}
+
+int leave(int status) {
+    if (stop::requested() != SIGPIPE) return status;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGPIPE, &fallback, nullptr);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    return status;  // only where SIGPIPE cannot end a process
 }
 
 InterruptBlocked::InterruptBlocked() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
+    const sigset_t blocked = stopSignals();
     pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -47,9 +46,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& messages) {
 
     if (!arguments.saveFilter.empty()) return saveFirstFilter(arguments.saveFilter, messages);
 
-    catchInterrupt();
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is reported as a write error
-    return runBatch(arguments, messages, {.terminal = ::isatty(STDERR_FILENO) == 1});
+    catchStopSignals();
+    return leave(runBatch(arguments, messages, {.terminal = ::isatty(STDERR_FILENO) == 1}));
 }
 
 }  // namespace
@@ -63,9 +61,9 @@ int saveFirstFilter(const std::string& path, std::ostream& messages) {
         messages << problemLine("standard output", "the filter file could not be written");
         return 1;
     }
-    const std::string reason = filterfile::saveFile(path, texts);
-    if (reason.empty()) return 0;
-    messages << problemLine(path, reason);
+    const WriteResult written = filterfile::saveFile(path, texts);
+    if (written.written()) return 0;
+    messages << problemLine(path, written.withoutName());
     return 1;
 }
 

@@ -52,7 +52,7 @@ SaveResult saveShownPicture(CliHost& host, Session& session, const std::string& 
     const std::string bytes = encoded(host.picture().pixels(), format, quality, reason);
     if (!reason.empty()) return ended(std::move(reason));
     if (output == kStandardStream) return ended(writeAllTo(STDOUT_FILENO, bytes));
-    return ended(writeFileAtomically(output, bytes));
+    return ended(writeFileAtomically(output, bytes).withoutName());
 }
 
 }  // namespace imageproc::cli

@@ -3,34 +3,31 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "cli/Interrupt.h"
-#include "cli/Output.h"
+#include "platform/Descriptor.h"
 
 namespace imageproc::cli {
 
-StandardInputPicture readStandardInputPicture() {
+StandardInputPicture readStandardInputPicture(std::int64_t largestFile) {
     // Kept open to the end of the process: the loader opens it again by its /proc name.
     const int memory = ::memfd_create("imageproc-standard-input", MFD_CLOEXEC);
     if (memory < 0) return {{}, std::string("Cannot hold standard input: ") + std::strerror(errno)};
     std::vector<char> chunk(64 * 1024);
-    long long total = 0;
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR && !interrupted()) continue;
-        if (n < 0) return {{}, std::string("Cannot read standard input: ") + std::strerror(errno)};
-        if (n == 0) break;
-        total += n;
-        if (total > kLargestPictureFile)
-            return {{},
-                    "The picture on standard input is larger than " +
-                        std::to_string(kLargestPictureFile / (1024 * 1024)) + " MB"};
-        if (std::string error = writeAllTo(memory, std::string_view(chunk.data(), n));
-            !error.empty())
-            return {{}, std::string("Cannot hold standard input: ") + std::strerror(errno)};
+    std::int64_t left = largestFile + 1;
+    while (left > 0) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+        std::size_t got = 0;
+        if (const int error = readSome(STDIN_FILENO, {chunk.data(), want}, got))
+            return {{}, std::string("Cannot read standard input: ") + std::strerror(error)};
+        if (got == 0) break;
+        if (const int error = writeAll(memory, {chunk.data(), got}))
+            return {{}, std::string("Cannot hold standard input: ") + std::strerror(error)};
+        left -= static_cast<std::int64_t>(got);
     }
     return {"/proc/self/fd/" + std::to_string(memory), {}};
 }

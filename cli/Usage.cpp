@@ -55,10 +55,10 @@ const char* const kUsage =
     "and the others go on. On a terminal a batch shows a progress line, and a batch of two or\n"
     "more pictures ends with a summary line there (with --verbose also elsewhere): pictures\n"
     "saved, skipped, refused (not read) and failed (not written). With --verbose each command\n"
-    "prints its completion message, one line each, in the order of the inputs. Ctrl-C stops\n"
-    "after the pictures being saved: every output is whole.\n"
+    "prints its completion message, one line each, in the order of the inputs. Ctrl-C,\n"
+    "SIGTERM and SIGHUP stop after the pictures being saved: every output is whole.\n"
     "Exit status: 0 on success, 1 when a picture cannot be loaded, is too large or cannot\n"
-    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 when\n"
-    "interrupted.\n";
+    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 after\n"
+    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.\n";
 
 }  // namespace imageproc::cli

@@ -164,9 +164,10 @@ FileOutcome CustomFilterForm::FileSave_Click() {
         return FileOutcome::Failed;
     }
     if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return FileOutcome::Cancelled;
-    fileReason_ = filterfile::saveFile(CommonDialog1.FileName, texts());
-    if (!fileReason_.empty()) {
-        view_.dialogMessage("Cannot write " + CommonDialog1.FileName + ": " + fileReason_);
+    const WriteResult written = filterfile::saveFile(CommonDialog1.FileName, texts());
+    if (!written.written()) {
+        fileReason_ = written.withoutName();
+        view_.dialogMessage(written.messageFor(CommonDialog1.FileName));
         return FileOutcome::Failed;
     }
     return FileOutcome::Done;

@@ -17,11 +17,11 @@ SaveOutcome FileSave(Host& host, Session& /*session*/) {
     dialog.setAction(2);
     if (dialog.Cancelled()) return {SaveOutcome::Cancelled, {}};
     const PixelBuffer& pixels = host.picture().pixels();
-    std::string reason = SavePicture(pixels, dialog.FileName);
-    if (reason.empty()) return {SaveOutcome::Saved, {}};
+    const WriteResult written = SavePicture(pixels, dialog.FileName);
+    if (written.written()) return {SaveOutcome::Saved, {}};
     // The writer's reason names no file; the message names the one that was not written.
-    host.message(pixels.empty() ? reason : "Cannot write " + dialog.FileName + ": " + reason);
-    return {SaveOutcome::Failed, std::move(reason)};
+    host.message(pixels.empty() ? written.reason : written.messageFor(dialog.FileName));
+    return {SaveOutcome::Failed, written.withoutName()};
 }
 
 }  // namespace imageproc::commands

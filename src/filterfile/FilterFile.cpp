@@ -1,13 +1,10 @@
 #include "filterfile/FilterFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "platform/Descriptor.h"
 
 namespace imageproc::filterfile {
 
@@ -50,47 +47,6 @@ LoadResult ended(LoadResult result, LoadResult::Status status, std::string reaso
     result.message = dialogMessage(result, path);
     return result;
 }
-
-// Closes the descriptor however the read ends.
-class InputFile {
-public:
-    // Without readStreams the file is opened without waiting, as a FIFO with no writer would
-    // make it wait forever, and refused unless it is a regular file or a folder (whose read
-    // then says what it is).
-    InputFile(const std::string& path, bool readStreams)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (readStreams ? 0 : O_NONBLOCK))) {
-        if (fd_ < 0 || readStreams) return;
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) return;
-        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            notRegular_ = true;
-        }
-    }
-    ~InputFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    // Whether it was refused as a FIFO, a socket or a device.
-    bool notRegular() const { return notRegular_; }
-
-    // Bytes read into buffer, 0 at the end of the file, -1 on failure (errno says why).
-    ssize_t read(char* buffer, std::size_t size) {
-        ssize_t n;
-        do {
-            n = ::read(fd_, buffer, size);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-private:
-    int fd_;
-    bool notRegular_ = false;
-};
 
 }  // namespace
 
@@ -199,21 +155,27 @@ std::vector<std::string> parseFields(std::string_view bytes) {
 LoadResult loadFile(const std::string& path, bool readStreams) {
     using Status = LoadResult::Status;
     LoadResult result;
-    InputFile file(path, readStreams);
-    if (file.notRegular())
+    // Never waits to open: without readStreams a FIFO or a device is refused at once, and with
+    // it a FIFO's writer is waited for in the reads, which a stop ends.
+    const OpenedFile file =
+        openToRead(path, readStreams ? Readable::FilesAndStreams : Readable::Files);
+    int readError = 0;
+    if (file.error != 0)
+        return ended(std::move(result), Status::CannotOpen, std::strerror(file.error), path);
+    if (file.kind == FileKind::Folder) {
+        readError = EISDIR;  // as a read of it says
+    } else if (!file.fd.valid()) {
         return ended(std::move(result), Status::CannotOpen, "not a regular file", path);
-    if (!file.isOpen())
-        return ended(std::move(result), Status::CannotOpen, std::strerror(errno), path);
+    }
 
     FieldReader reader;
     char buffer[64 * 1024];
-    bool wantsMore = true;
-    int readError = 0;
+    bool wantsMore = file.fd.valid();
     while (wantsMore) {
-        const ssize_t n = file.read(buffer, sizeof buffer);
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        wantsMore = reader.feed({buffer, static_cast<std::size_t>(n)});
+        std::size_t got = 0;
+        readError = readSome(file.fd.get(), buffer, got);
+        if (readError != 0 || got == 0) break;
+        wantsMore = reader.feed({buffer, got});
     }
     if (readError == 0 && !reader.tooLong()) reader.finish();
     result.fields = reader.fields();
@@ -237,11 +199,10 @@ LoadResult loadFile(const std::string& path, bool readStreams) {
     return ended(std::move(result), Status::Short, shortReason(fields), path);
 }
 
-std::string saveFile(const std::string& path, const FilterTexts& texts) {
+WriteResult saveFile(const std::string& path, const FilterTexts& texts) {
     for (const std::string& field : fieldsOf(texts)) {
-        if (const std::string why = unwritableReason(field); !why.empty()) {
-            return "a text " + why;
-        }
+        if (const std::string why = unwritableReason(field); !why.empty())
+            return {WriteResult::State::NotWritten, "a text " + why + "."};
     }
     return writeFileAtomically(path, fileBytes(texts));
 }

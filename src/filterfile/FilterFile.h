@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 // Filter files: the texts of the custom filter dialog, one field per line between double quotes,
 // 28 fields in all (size, divisor, bias, the 25 weights by box index).
 
@@ -87,13 +89,15 @@ struct LoadResult {
     std::string message;              // the custom filter dialog's sentence, naming the file
 };
 
-// Reads the first 28 fields of the file at path; nothing after them is read. A FIFO, a socket
-// or a device is refused (CannotOpen) without waiting for a writer, unless readStreams asks
-// to read it as cat would: up to the 28th field or the first field too long, no further.
+// Reads the first 28 fields of the file at path; nothing after them is read. A device is never
+// opened (CannotOpen). A FIFO or a socket is refused at once, without waiting for a writer,
+// unless readStreams asks to read it as cat would: up to the 28th field or the first field too
+// long, no further, its writer waited for until the process is asked to stop (CannotRead).
 LoadResult loadFile(const std::string& path, bool readStreams = false);
 
-// Writes the file at path in one piece (beside it first, then renamed over it). Returns the
-// reason on failure, which names no file, empty on success. Every text must be writable.
-std::string saveFile(const std::string& path, const FilterTexts& texts);
+// Writes the file at path in one piece (beside it first, then renamed over it), as
+// writeFileAtomically writes it; a text that cannot be written (unwritableReason) writes
+// nothing.
+WriteResult saveFile(const std::string& path, const FilterTexts& texts);
 
 }  // namespace imageproc::filterfile

@@ -6,8 +6,8 @@
 
 namespace imageproc {
 
-std::string SavePicture(const PixelBuffer& pixels, const std::string& path) {
-    if (pixels.empty()) return "There is no picture to save";
+WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path) {
+    if (pixels.empty()) return {WriteResult::State::NotWritten, kNoPictureToSave};
     return writeFileAtomically(path, *bitmapFileSource(pixels));
 }
 

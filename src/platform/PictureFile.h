@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "platform/AtomicFile.h"
+
 namespace imageproc {
 
 class PixelBuffer;
 
-// Writes the pixels to path as a Windows bitmap, never leaving a half-written file. Returns the
-// reason on failure, empty on success.
-std::string SavePicture(const PixelBuffer& pixels, const std::string& path);
+// Why an empty picture is not saved.
+inline constexpr const char* kNoPictureToSave = "There is no picture to save";
+
+// Writes the pixels to path as a Windows bitmap, never leaving a half-written file, as
+// writeFileAtomically writes it. An empty picture writes nothing.
+WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path);
 
 }  // namespace imageproc

@@ -9,6 +9,8 @@
 #   full       a disk that fills: said once, and the later pictures are not tried (needs root
 #              to mount a small tmpfs; status 77, skipped, without)
 #   jobs-bound --jobs never starts more threads than pictures in hand, nor past its bound
+#   terminate  the same for SIGTERM (status 143), and hangup for SIGHUP (129)
+#   waits      Ctrl-C while the batch waits on a FIFO or a pipe: status 130 at once, nothing left
 set -euo pipefail
 case_name=$1
 cli=$(realpath "$2")
@@ -123,14 +125,20 @@ case_pipes() {
   echo "not a picture" | "$cli" - -o bad.bmp smooth 2>err || status=$?
   [[ $status == 1 && ! -e bad.bmp ]] || fail "a bad picture on standard input: $status"
   grep -q "^imageproc-cli: -: " err || fail "error line for standard input: $(<err)"
-  # A reader that goes away: a write error of our own, not a silent death by SIGPIPE.
+  # A reader that goes away before the picture (more than a pipe holds) is written: the program
+  # ends silently, killed by SIGPIPE as the tools of a pipeline are; started with SIGPIPE
+  # ignored, it reports the write error as they do then.
+  convert -seed 5 -size 300x300 plasma:fractal large.bmp
   set +o pipefail
-  "$cli" corpus/j1.jpg -o - smooth 2>err | true
+  "$cli" large.bmp -o - smooth 2>err | head -c1 >/dev/null
   status=${PIPESTATUS[0]}
+  [[ $status == 141 && ! -s err ]] || fail "a closed pipe: status $status, $(<err)"
+  (trap '' PIPE && "$cli" large.bmp -o - smooth 2>err | head -c1 >/dev/null
+    echo "${PIPESTATUS[0]}" >ignored.status)
   set -o pipefail
-  [[ $status == 0 || $status == 1 ]] || fail "a closed pipe ended the program with $status"
-  [[ $status == 0 ]] || grep -q "^imageproc-cli: standard output: Broken pipe" err ||
-    fail "a closed pipe: $(<err)"
+  [[ $(<ignored.status) == 1 ]] || fail "a closed pipe, SIGPIPE ignored: $(<ignored.status)"
+  grep -q "^imageproc-cli: standard output: Broken pipe$" err ||
+    fail "a closed pipe, SIGPIPE ignored: $(<err)"
   # Outputs that cannot be written: reported on their line, the others go on.
   status=0
   "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
@@ -185,32 +193,42 @@ case_progress() {
     fail "--quiet printed: $(tr '\r\033' '^~' <quiet.out)"
 }
 
-case_interrupt() {
+# A batch of 1500 pictures stopped by the signal once 20 outputs are there: it must end by
+# itself with the status (not be killed by the signal), every output whole, no temporary file.
+stop_mid_batch() {
+  local signal=$1 expected=$2
   mkdir corpus
   convert -seed 7 -size 300x300 plasma:fractal corpus/base.bmp
   local i
   for ((i = 0; i < 1500; i++)); do ln corpus/base.bmp "corpus/n$i.bmp"; done
   "$cli" corpus/base.bmp -o reference.bmp smooth emboss 2>/dev/null
-  set -m  # the batch in its own process group, with SIGINT not ignored as for background jobs
   (cd corpus && ls n*.bmp) | sed 's|^|corpus/|' >list
-  "$cli" --inputs-from list --output-dir out -j 2 -q smooth emboss &
-  local pid=$! waited=0
+  set -m  # the batch in its own process group, with SIGINT not ignored as for background jobs
+  # perl tells an exit from a death by a signal, which a shell reports alike.
+  perl -e 'my $pid = fork // die; if (!$pid) { exec @ARGV or exit 127 }
+    open my $f, ">", "batch.pid" or die; print $f "$pid\n"; close $f; waitpid($pid, 0);
+    print(($? & 127) ? "killed by signal " . ($? & 127) : "status " . ($? >> 8), "\n")' \
+    "$cli" --inputs-from list --output-dir out -j 2 -q smooth emboss >ended &
+  local wrapper=$! waited=0
   while (($(ls out 2>/dev/null | wc -l) < 20 && waited < 600)); do
     sleep 0.01
     waited=$((waited + 1))
   done
-  kill -INT "$pid"
-  local status=0
-  wait "$pid" || status=$?
+  kill "-$signal" "$(<batch.pid)"
+  wait "$wrapper"
   set +m
-  [[ $status == 130 ]] || fail "status $status after Ctrl-C"
-  local written
+  [[ $(<ended) == "status $expected" ]] || fail "SIG$signal mid-batch: $(<ended)"
   written=$(ls out | wc -l)
-  ((written < 1500)) || fail "the batch ended before Ctrl-C could stop it"
+  ((written < 1500)) || fail "the batch ended before SIG$signal could stop it"
   local strays
   strays=$(find out -mindepth 1 ! -name 'n*.bmp')
   [[ -z $strays ]] || fail "left behind: $strays"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
+}
+
+case_interrupt() {
+  local written
+  stop_mid_batch INT 130
   "$cli" --inputs-from list --output-dir out -j 2 --skip-existing -v smooth emboss 2>resume.err
   [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
   grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused, 0 failed" resume.err ||
@@ -288,6 +306,68 @@ case_jobs-bound() {
   ((bound <= 4 * $(nproc))) || fail "a bound of $bound on $(nproc) processors"
   ((most <= bound + 1)) || fail "$most threads past a bound of $bound"
   [[ $(ls many | wc -l) == 400 ]] || fail "not every picture was saved"
+}
+
+# Slurm and Kubernetes stop a task with SIGTERM; a closed terminal sends SIGHUP.
+case_terminate() {
+  local written
+  stop_mid_batch TERM 143
+}
+
+case_hangup() {
+  local written
+  stop_mid_batch HUP 129
+}
+
+# Starts the command in the background (its standard output to the descriptor $wait_stdout),
+# lets it settle into its wait, sends SIGINT, and checks that it ends with 130 within two
+# seconds, leaving nothing in out/.
+stops_at_once() {
+  local what=$1
+  shift
+  mkdir -p out
+  "$@" >&"${wait_stdout:-1}" 2>wait.err &
+  local pid=$! status=0 waited=0
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "$what: ended before the signal: $(<wait.err)"
+  kill -INT "$pid"
+  while kill -0 "$pid" 2>/dev/null && ((waited < 200)); do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" || true
+    fail "$what: still running 2 s after SIGINT"
+  fi
+  wait "$pid" || status=$?
+  [[ $status == 130 ]] || fail "$what: status $status after SIGINT: $(<wait.err)"
+  [[ -z $(ls -A out) ]] || fail "$what: left behind: $(ls -A out)"
+  rm -rf out
+}
+
+case_waits() {
+  convert -seed 3 -size 300x300 plasma:fractal picture.bmp
+  "$cli" --save-filter mean.flr
+  mkfifo fifo
+  set -m  # each in its own process group, with SIGINT not ignored as for background jobs
+  stops_at_once "a FIFO as the picture" "$cli" fifo -o out/a.bmp smooth
+  stops_at_once "a FIFO as the filter file" "$cli" picture.bmp -o out/a.bmp custom=fifo
+  printf 'fifo\npicture.bmp\n' >list
+  stops_at_once "a FIFO in the list" "$cli" --inputs-from list --output-dir out -j 1 smooth
+  stops_at_once "a FIFO as the list" "$cli" --inputs-from fifo --output-dir out smooth
+  # A reader that never reads: the FIFO held open for reading and writing by the shell, and a
+  # pipe whose reading end a sleeping process holds.
+  exec 3<>fifo
+  stops_at_once "a FIFO output nobody reads" "$cli" picture.bmp -o fifo smooth
+  exec 3>&-
+  local sleeper
+  exec {wait_stdout}> >(exec sleep 60)
+  sleeper=$!
+  stops_at_once "standard output into a pipe nobody reads" "$cli" picture.bmp -o - smooth
+  exec {wait_stdout}>&-
+  kill "$sleeper"
+  set +m
 }
 
 "case_$case_name"

@@ -158,7 +158,7 @@ TEST(FilterFileRoundTrip, EveryWritableTextReadsBackUnchanged) {
 
 TEST_F(FilterFileFolder, SaveWritesTheBytesAndLoadReadsThemBack) {
     const std::string file = path("a.FLR");
-    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    ASSERT_TRUE(saveFile(file, sampleTexts()).written());
     EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
     const LoadResult loaded = loadFile(file);
     EXPECT_EQ(loaded.status, LoadResult::Status::Complete);
@@ -169,13 +169,13 @@ TEST_F(FilterFileFolder, SaveWritesTheBytesAndLoadReadsThemBack) {
 TEST_F(FilterFileFolder, SaveReplacesAnOldFileWholeAndLeavesNothingBeside) {
     const std::string file = path("a.FLR");
     writeAll(file, "old contents");
-    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    ASSERT_TRUE(saveFile(file, sampleTexts()).written());
     EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilterFileFolder, FailedSaveGivesTheReasonAndKeepsTheOldFile) {
-    EXPECT_NE(saveFile(path("missing/a.FLR"), sampleTexts()).find("No such file"),
+    EXPECT_NE(saveFile(path("missing/a.FLR"), sampleTexts()).reason.find("No such file"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(path("missing")));
 
@@ -183,7 +183,7 @@ TEST_F(FilterFileFolder, FailedSaveGivesTheReasonAndKeepsTheOldFile) {
     writeAll(file, "old contents");
     FilterTexts quoted = sampleTexts();
     quoted.weights[3] = "say \"3\"";
-    EXPECT_NE(saveFile(file, quoted).find("double quote"), std::string::npos);
+    EXPECT_EQ(saveFile(file, quoted).reason, "a text holds a double quote.");
     EXPECT_EQ(readAll(file), "old contents");
 }
 
@@ -275,6 +275,14 @@ TEST_F(FilterFileFolder, AFifoIsReadAsAStreamWhenAsked) {
     writer.join();
     EXPECT_EQ(loaded.status, LoadResult::Status::Complete) << loaded.reason;
     EXPECT_EQ(loaded.fields.size(), 28u);
+}
+
+// Streams or not, a device is never opened: /dev/zero would be read for ever.
+TEST_F(FilterFileFolder, ADeviceIsRefusedEvenWhereStreamsAreRead) {
+    const LoadResult loaded = loadFile("/dev/zero", true);
+    EXPECT_EQ(loaded.status, LoadResult::Status::CannotOpen);
+    EXPECT_EQ(loaded.reason, "not a regular file");
+    EXPECT_EQ(loaded.message, "Cannot open /dev/zero: not a regular file");
 }
 
 }  // namespace

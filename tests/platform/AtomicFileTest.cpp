@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SaveStandIns.h"
 #include "platform/AtomicFile.h"
 #include "support/TempFolder.h"
 
@@ -43,16 +44,10 @@ const char* nameOf(Temporaries kind) {
     return "";
 }
 
-// The system's calls while a test replaces some of them; the stand-ins below pass on to these.
-detail::AtomicFileCalls systemCalls;
-
-int refuseUnnamed(int folder, const char* name, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return systemCalls.openat(folder, name, flags, mode);
-}
+using testing::refuseUnnamed;
+using testing::save;
+using testing::systemCalls;
+using testing::unnamedFilesWork;
 
 int refuseLinks(int, const char*, int, const char*, int) {
     errno = ENOENT;
@@ -64,40 +59,12 @@ ssize_t writeNothing(int, const void*, std::size_t) {
     return 0;
 }
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public testing::SaveTest {
 protected:
-    void SetUp() override { systemCalls = detail::atomicFileCalls(); }
-    void TearDown() override { detail::atomicFileCalls() = systemCalls; }
-
     static void use(Temporaries kind) {
         if (kind == Temporaries::Refused) detail::atomicFileCalls().openat = refuseUnnamed;
         if (kind == Temporaries::Unlinkable) detail::atomicFileCalls().linkat = refuseLinks;
     }
-
-    std::string path(const std::string& name) const { return folder_.file(name); }
-
-    // Every name in the folder, those in subfolders as "sub/name", sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
-            names.push_back(entry.path().lexically_relative(folder_.path()).string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    bool isLink(const std::string& name) const {
-        struct stat info {};
-        return ::lstat(path(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-    }
-
-    static mode_t modeOf(const std::string& file) {
-        struct stat info {};
-        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-        return info.st_mode & 07777;
-    }
-
-    TempFolder folder_;
 };
 
 // What lies at the name before the save, and where the bytes end up.
@@ -201,7 +168,7 @@ TEST_P(AtomicFileTargetTest, WritesWhereTheNameLeadsAndLeavesNoTemporaryFile) {
     c.prepare(folder_);
     use(kind);
 
-    const std::string result = writeFileAtomically(path(c.saveTo), kBytes);
+    const std::string result = save(path(c.saveTo), kBytes);
 
     EXPECT_EQ(result, c.error);
     if (!c.holder.empty()) {
@@ -234,7 +201,7 @@ TEST_P(AtomicFileShortWriteTest, WriteOfNothingFailsTheSave) {
     use(GetParam());
     detail::atomicFileCalls().write = writeNothing;
 
-    EXPECT_EQ(writeFileAtomically(path("keep.bmp"), kBytes), "Input/output error");
+    EXPECT_EQ(save(path("keep.bmp"), kBytes), "Input/output error");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.bmp"});
 }
@@ -243,146 +210,6 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileShortWriteTest,
                          ::testing::Values(Temporaries::Unnamed, Temporaries::Refused,
                                            Temporaries::Unlinkable),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
-
-// Targets that are no regular file: written into as they are, never replaced.
-
-bool isCharacterDevice(const std::string& file) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-// A device to save to. As root, a node of the test's own: a save that went wrong would replace
-// the system's /dev/null for every process on the machine. Otherwise the system's, which such a
-// save could not replace. Empty when there is none to use.
-std::string usableDevice(const TempFolder& folder, const std::string& name, unsigned minor) {
-    const std::string system = "/dev/" + name;
-    if (::geteuid() != 0) return isCharacterDevice(system) ? system : "";
-    const std::string own = folder.file(name);
-    if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return "";
-    const int fd = ::open(own.c_str(), O_WRONLY);  // refused on a file system mounted nodev
-    if (fd < 0) return "";
-    ::close(fd);
-    return own;
-}
-
-struct DeviceCase {
-    const char* name;
-    unsigned minor;     // of the memory devices' major 1
-    const char* error;  // the system's reason, or empty when the save succeeds
-};
-
-void PrintTo(const DeviceCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class AtomicFileDeviceTest : public AtomicFileTest,
-                             public ::testing::WithParamInterface<DeviceCase> {};
-
-TEST_P(AtomicFileDeviceTest, IsWrittenIntoAndStaysADevice) {
-    const DeviceCase& c = GetParam();
-    const std::string device = usableDevice(folder_, c.name, c.minor);
-    if (device.empty()) GTEST_SKIP() << "no " << c.name << " device to use";
-    const std::string error = c.error;
-    EXPECT_EQ(writeFileAtomically(device, kBytes), error);
-    EXPECT_TRUE(isCharacterDevice(device));
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, AtomicFileDeviceTest,
-                         ::testing::Values(DeviceCase{"null", 3, ""},
-                                           DeviceCase{"full", 7, "No space left on device"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-std::string readAll(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    return bytes;
-}
-
-TEST_F(AtomicFileTest, WritesIntoAFifoThatIsRead) {
-    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-
-    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes), "");  // fits in the pipe's buffer
-    EXPECT_EQ(readAll(reader), kBytes);
-    ::close(reader);
-    struct stat info {};
-    ASSERT_EQ(::lstat(path("fifo").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
-}
-
-TEST_F(AtomicFileTest, FifoNobodyReadsIsRefusedAtOnce) {
-    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(writeFileAtomically(path("fifo"), kBytes), "No such device or address");
-    EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
-}
-
-// Through a link of the test's own that is made as /dev/stdout is: the system's could be replaced.
-TEST_F(AtomicFileTest, WritesIntoStandardOutputThroughItsLink) {
-    ASSERT_EQ(::symlink("/proc/self/fd/1", path("stdout").c_str()), 0);
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    const std::string result = writeFileAtomically(path("stdout"), kBytes);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(pipeEnds[1]);
-
-    EXPECT_EQ(result, "");
-    EXPECT_EQ(readAll(pipeEnds[0]), kBytes);
-    ::close(pipeEnds[0]);
-    EXPECT_TRUE(isLink("stdout"));
-}
-
-// When the save syncs: only when it replaces a file, the file before the rename and the folder
-// after it.
-
-std::string watchedFile;
-std::vector<bool> syncsAfterRename;  // for each sync, whether the new bytes were already there
-
-int recordSync(int fd) {
-    syncsAfterRename.push_back(TempFolder::read(watchedFile) == kBytes);
-    return systemCalls.fsync(fd);
-}
-
-struct SyncCase {
-    const char* name;
-    std::string (*prepare)(const TempFolder&);  // the file to save to
-    std::vector<bool> syncs;
-};
-
-void PrintTo(const SyncCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class AtomicFileSyncTest : public AtomicFileTest, public ::testing::WithParamInterface<SyncCase> {};
-
-TEST_P(AtomicFileSyncTest, SyncsOnlyWhenAFileIsReplaced) {
-    watchedFile = GetParam().prepare(folder_);
-    if (watchedFile.empty()) GTEST_SKIP() << "no device to use";
-    syncsAfterRename.clear();
-    detail::atomicFileCalls().fsync = recordSync;
-    EXPECT_EQ(writeFileAtomically(watchedFile, kBytes), "");
-    EXPECT_EQ(syncsAfterRename, GetParam().syncs);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Targets, AtomicFileSyncTest,
-    ::testing::Values(
-        SyncCase{"NewFile", [](const TempFolder& f) { return f.file("new.bmp"); }, {}},
-        SyncCase{"ReplacedFile",
-                 [](const TempFolder& f) {
-                     TempFolder::write(f.file("old.bmp"), "old");
-                     return f.file("old.bmp");
-                 },
-                 {false, true}},
-        SyncCase{"Device", [](const TempFolder& f) { return usableDevice(f, "null", 3); }, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // The umask belongs to the whole process: another thread may create a file at any moment.
 
@@ -418,8 +245,8 @@ TEST_F(AtomicFileTest, LeavesTheUmaskAloneAtEveryStep) {
     detail::atomicFileCalls().fsync = syncWatchingUmask;
     TempFolder::write(path("old.bmp"), "old");
     const mode_t old = ::umask(027);
-    const std::string created = writeFileAtomically(path("new.bmp"), kBytes);
-    const std::string replaced = writeFileAtomically(path("old.bmp"), kBytes);
+    const std::string created = save(path("new.bmp"), kBytes);
+    const std::string replaced = save(path("old.bmp"), kBytes);
     const mode_t after = umaskNow();
     ::umask(old);
 
@@ -447,12 +274,6 @@ ssize_t writeThenStall(int fd, const void* data, std::size_t size) {
     return systemCalls.write(fd, data, std::min<std::size_t>(size, 1 << 20));
 }
 
-bool unnamedFilesWork(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-}
-
 TEST_F(AtomicFileTest, KilledSaveLeavesNoTemporaryFile) {
     if (!unnamedFilesWork(folder_.path().string())) GTEST_SKIP() << "no O_TMPFILE here";
     TempFolder::write(path("old.bmp"), "the old picture");
@@ -465,7 +286,7 @@ TEST_F(AtomicFileTest, KilledSaveLeavesNoTemporaryFile) {
     if (child == 0) {
         progressPipe = progress[1];
         detail::atomicFileCalls().write = writeThenStall;
-        writeFileAtomically(path("old.bmp"), large);
+        save(path("old.bmp"), large);
         ::_exit(2);  // never gets here: the parent kills it in its third write
     }
     ::close(progress[1]);
@@ -489,7 +310,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chown(path("theirs.bmp").c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(path("theirs.bmp").c_str(), 0640), 0);
 
-    EXPECT_EQ(writeFileAtomically(path("theirs.bmp"), kBytes), "");
+    EXPECT_EQ(save(path("theirs.bmp"), kBytes), "");
     struct stat info {};
     ASSERT_EQ(::stat(path("theirs.bmp").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4321u);
@@ -501,7 +322,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
 TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
     TempFolder::write(path("a.bmp"), "old");
     ASSERT_EQ(::chmod(path("a.bmp").c_str(), 0640), 0);
-    EXPECT_EQ(writeFileAtomically(path("a.bmp"), "new contents"), "");
+    EXPECT_EQ(save(path("a.bmp"), "new contents"), "");
     EXPECT_EQ(TempFolder::read(path("a.bmp")), "new contents");
     EXPECT_EQ(modeOf(path("a.bmp")), 0640u);
     EXPECT_EQ(entries(), std::vector<std::string>{"a.bmp"});  // no temporary file left
@@ -509,7 +330,7 @@ TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
 
 TEST_F(AtomicFileTest, NewFileGetsThePermissionsTheUmaskAllows) {
     const mode_t old = ::umask(022);
-    EXPECT_EQ(writeFileAtomically(path("b.bmp"), "x"), "");
+    EXPECT_EQ(save(path("b.bmp"), "x"), "");
     ::umask(old);
     EXPECT_EQ(modeOf(path("b.bmp")), 0644u);
 }
@@ -524,7 +345,7 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = writeFileAtomically(path("keep.bmp"), std::string(100000, 'x'));
+    const std::string error = save(path("keep.bmp"), std::string(100000, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(error, "File too large");
@@ -534,18 +355,18 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
 
 TEST_F(AtomicFileTest, RefusedTargetsGiveTheReason) {
     ASSERT_TRUE(fs::create_directory(path("folder")));
-    EXPECT_EQ(writeFileAtomically(path("folder"), "x"), "Is a directory");
-    EXPECT_EQ(writeFileAtomically(path("no/such/folder.bmp"), "x"), "No such file or directory");
+    EXPECT_EQ(save(path("folder"), "x"), "Is a directory");
+    EXPECT_EQ(save(path("no/such/folder.bmp"), "x"), "No such file or directory");
     const std::string longName = path(std::string(300, 'n'));
-    EXPECT_EQ(writeFileAtomically(longName, "x"), "File name too long");
-    EXPECT_EQ(writeFileAtomically("", "x"), "no file name given");
+    EXPECT_EQ(save(longName, "x"), "File name too long");
+    EXPECT_EQ(save("", "x"), "the file has no name");
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
 }
 
 TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
     TempFolder::write(path("target.bmp"), "old");
     ASSERT_EQ(::symlink(path("target.bmp").c_str(), path("link.bmp").c_str()), 0);
-    EXPECT_EQ(writeFileAtomically(path("link.bmp"), "new"), "");
+    EXPECT_EQ(save(path("link.bmp"), "new"), "");
     EXPECT_EQ(TempFolder::read(path("target.bmp")), "new");
     EXPECT_TRUE(isLink("link.bmp"));
 }

@@ -278,13 +278,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = gradientPicture(7, 5);
-    ASSERT_EQ(SavePicture(testing::pixelsOf(picture), path("saved.jpg")), "");
+    ASSERT_TRUE(SavePicture(testing::pixelsOf(picture), path("saved.jpg")).written());
     EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
               picture);
 }
 
 TEST_F(PictureFileTest, NullPictureIsNotSaved) {
-    EXPECT_EQ(SavePicture(PixelBuffer(), path("none.bmp")), "There is no picture to save");
+    EXPECT_EQ(SavePicture(PixelBuffer(), path("none.bmp")).reason, "There is no picture to save");
 }
 
 }  // namespace

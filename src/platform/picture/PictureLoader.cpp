@@ -1,15 +1,13 @@
 #include "platform/picture/PictureLoader.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "platform/Descriptor.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
@@ -79,60 +77,27 @@ DecodeResult unrecognised(std::span<const std::uint8_t> bytes) {
     return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
 }
 
-// Reads the whole file into `bytes`, at most `limit` bytes; a regular file's size is known
-// beforehand, so it is read with one allocation of exactly its size.
-DecodeResult readAll(int fd, const struct stat& info, std::int64_t limit,
-                     std::vector<std::uint8_t>& bytes) {
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && info.st_size > limit) return tooLarge(limit);
-    // One byte beyond the expected end shows whether the file has grown meanwhile.
-    std::size_t want = regular ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
-    std::size_t size = 0;
-    bytes.resize(want);
-    for (;;) {
-        if (size == bytes.size()) {
-            if (static_cast<std::int64_t>(size) > limit) return tooLarge(limit);
-            want = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(size) * 2, limit + 1));
-            bytes.resize(std::max(want, size + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (n > 0) {
-            size += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A stream handed over in non-blocking mode: wait for it as a blocking read would.
-            pollfd wait{fd, POLLIN, 0};
-            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return systemError(errno);
-            continue;
-        }
-        return systemError(errno);
+// Why a file is not read as a picture, in the loader's words; ok for a kind it reads.
+DecodeResult checkKind(FileKind kind, const LoadOptions& options) {
+    switch (kind) {
+        case FileKind::Regular:
+            return DecodeResult::ok();
+        case FileKind::Folder:
+            return DecodeResult::failed("The file is a folder, not a picture");
+        case FileKind::Device:
+            return DecodeResult::failed("The file is a device, not a picture");
+        case FileKind::Stream:
+            if (options.readStreams) return DecodeResult::ok();
+            break;
+        case FileKind::Other:
+            break;
     }
-    if (static_cast<std::int64_t>(size) > limit) return tooLarge(limit);
-    bytes.resize(size);
-    return DecodeResult::ok();
-}
-
-// Refuses what is not a file to read as a picture.
-DecodeResult checkKind(const struct stat& info, const LoadOptions& options) {
-    if (S_ISDIR(info.st_mode)) return DecodeResult::failed("The file is a folder, not a picture");
-    if (S_ISREG(info.st_mode)) return DecodeResult::ok();
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return DecodeResult::failed("The file is a device, not a picture");
-    if (options.readStreams && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
-        return DecodeResult::ok();
     return DecodeResult::failed("The file is not a regular file");
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+Readable readableOf(const LoadOptions& options) {
+    return options.readStreams ? Readable::FilesAndStreams : Readable::Files;
+}
 
 }  // namespace
 
@@ -147,31 +112,23 @@ std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
 
 DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, PixelBuffer& into,
                          std::vector<std::uint8_t>& bytes) {
-    // Looked at before it is opened: opening a device can have effects of its own.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return systemError(errno);
-    if (DecodeResult kind = checkKind(info, options); !kind.decoded()) return kind;
-    // A FIFO read as a stream waits for its writer, as cat does: opened without waiting, it
-    // would read as empty before the writer comes. Anything else is opened without waiting, so
-    // that a path that turned into a FIFO meanwhile cannot hang the program; the kind is
-    // checked again once it is open.
-    const bool waitForWriter = options.readStreams && S_ISFIFO(info.st_mode);
-    const FdCloser file{
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK))};
-    if (file.fd < 0) return systemError(errno);
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
-    return LoadPictureFrom(file.fd, path, options, into, bytes);
+    // Never waits to open: a FIFO read as a stream waits for its writer in its reads, as cat
+    // does, and a stop ends the wait.
+    const OpenedFile file = openToRead(path, readableOf(options));
+    if (file.error != 0) return systemError(file.error);
+    if (!file.fd.valid()) return checkKind(file.kind, options);
+    return LoadPictureFrom(file.fd.get(), path, options, into, bytes);
 }
 
 DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOptions& options,
                              PixelBuffer& into, std::vector<std::uint8_t>& bytes) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return systemError(errno);
-    if (DecodeResult kind = checkKind(info, options); !kind.decoded()) return kind;
-    if (DecodeResult read = readAll(fd, info, maxPictureFileBytes(options.limits), bytes);
-        !read.decoded())
-        return read;
+    if (DecodeResult kind = checkKind(kindOf(info.st_mode), options); !kind.decoded()) return kind;
+    const std::int64_t limit = maxPictureFileBytes(options.limits);
+    if (const int error = readAll(fd, bytes, limit)) {
+        return error == EFBIG ? tooLarge(limit) : systemError(error);
+    }
     return DecodePicture(bytes, options.limits, into);
 }
 
