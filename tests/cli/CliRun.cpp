@@ -10,8 +10,9 @@
 
 namespace imageproc::testing {
 
-Result runCli(const QStringList& arguments, const std::string& input) {
+Result runCli(const QStringList& arguments, const std::string& input, const QString& folder) {
     QProcess cli;
+    if (!folder.isEmpty()) cli.setWorkingDirectory(folder);
     cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
     if (!input.empty()) cli.write(input.data(), static_cast<qint64>(input.size()));
     cli.closeWriteChannel();

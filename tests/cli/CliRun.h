@@ -23,8 +23,9 @@ struct Result {
 };
 
 // The built imageproc-cli with these arguments; status -1 when it did not end normally within a
-// minute. input, when given, is its standard input.
-Result runCli(const QStringList& arguments, const std::string& input = {});
+// minute. input, when given, is its standard input; it runs in folder when one is given.
+Result runCli(const QStringList& arguments, const std::string& input = {},
+              const QString& folder = {});
 
 QStringList toArguments(const std::vector<std::string>& words);
 
