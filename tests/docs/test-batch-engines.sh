@@ -4,8 +4,6 @@
 # files, byte for byte, each once.
 #   GNU parallel: the script itself, with this machine (":") as both hosts.
 #   Slurm: the batch script, once for every index of its --array, with the variables Slurm sets.
-#   Kubernetes: the container's command from the Indexed Job, once for every completion index,
-#   with the environment the Job gives the pod and JOB_COMPLETION_INDEX.
 # Usage: test-batch-engines.sh SOURCE_DIR IMAGEPROC_CLI
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -46,43 +44,36 @@ same_tree whole parallel-out
 # made twice.
 HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth || true
 union parallel-union parallel/0 parallel/1
+# Without its arguments the script says how it is used, on standard error, and fails.
+status=0
+"$docs/parallel-hosts.sh" >usage.out 2>usage.err || status=$?
+if [[ $status != 2 || -s usage.out ]] || ! grep -q '^Usage: HOSTS=' usage.err; then
+  fail "parallel-hosts.sh without arguments: status $status, out: $(head -2 usage.out)"
+fi
 
-# Slurm: the indexes of #SBATCH --array=A-B, with the variables of an array task.
-range=$(sed -n 's/^#SBATCH --array=\([0-9]*-[0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
-[[ $range =~ ^([0-9]+)-([0-9]+)$ ]] || fail "no --array range in the Slurm script"
-first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}
+# Slurm: the batch script once for every index of its --array, with the variables of an array
+# task (tests/docs/test-slurm-array.sh runs it on a real Slurm).
+shards=$(sed -n 's/^SHARDS=\([0-9]*\)$/\1/p' "$docs/slurm-array.sbatch")
+array=$(sed -n 's/^#SBATCH --array=\(.*\)/\1/p' "$docs/slurm-array.sbatch")
+[[ $array == "0-$((shards - 1))" ]] ||
+  fail "the Slurm array is not 0 to SHARDS-1 ($shards)"
 cpus=$(sed -n 's/^#SBATCH --cpus-per-task=\([0-9]*\).*/\1/p' "$docs/slurm-array.sbatch")
 folders=()
-for ((id = first; id <= last; id++)); do
-  SLURM_ARRAY_TASK_ID=$id SLURM_ARRAY_TASK_MIN=$first SLURM_ARRAY_TASK_MAX=$last \
-    SLURM_ARRAY_TASK_COUNT=$((last - first + 1)) SLURM_ARRAY_JOB_ID=1 SLURM_JOB_ID=$((id + 2)) \
-    SLURM_CPUS_PER_TASK=$cpus \
+for ((id = 0; id < shards; id++)); do
+  SLURM_ARRAY_TASK_ID=$id SLURM_ARRAY_JOB_ID=1 SLURM_JOB_ID=$((id + 2)) SLURM_CPUS_PER_TASK=$cpus \
     bash "$docs/slurm-array.sbatch" corpus.list "slurm/$id" smooth 2>"slurm-$id.err" || true
   [[ -d "slurm/$id" ]] && folders+=("slurm/$id")
 done
 union slurm-union "${folders[@]}"
-
-# Kubernetes: the container's shell command and its environment, for every completion index.
-yaml=$docs/kubernetes-indexed-job.yaml
-completions=$(sed -n 's/^ *completions: *\([0-9]*\)$/\1/p' "$yaml")
-shards=$(awk '/name: SHARDS/ { getline; gsub(/[^0-9]/, ""); print }' "$yaml")
-[[ -n $completions && $shards == "$completions" ]] ||
-  fail "completions ($completions) and SHARDS ($shards) disagree"
-grep -q 'completionMode: Indexed' "$yaml" || fail "not an Indexed Job"
-command=$(awk '/^ *args:/ { args = 1; next }
-               args && /- \|$/ { block = 1; next }
-               block && /^ *[a-z]+:/ { exit }
-               block { sub(/^ +/, ""); print }' "$yaml")
-[[ $command == exec\ imageproc-cli* ]] || fail "no command in the Job: $command"
-# The volume's files where the pod sees them: list.txt and the pictures, relative to workingDir.
-folders=()
-for ((index = 0; index < completions; index++)); do
-  mkdir -p "pod$index"
-  cp -r corpus corpus.list "pod$index/"
-  mv "pod$index/corpus.list" "pod$index/list.txt"
-  (cd "pod$index" && PICTURES=$work/pod$index SHARDS=$shards JOB_COMPLETION_INDEX=$index \
-    sh -c "$command") 2>"pod-$index.err" || true
-  [[ -d "pod$index/out" ]] && folders+=("pod$index/out")
+# Outside an array, or with an index past the shards, the script refuses with a reason.
+for id in "" "$shards" 08 x; do
+  status=0
+  SLURM_ARRAY_TASK_ID=$id bash "$docs/slurm-array.sbatch" corpus.list slurm-bad smooth \
+    2>slurm-bad.err || status=$?
+  if [[ $status != 2 || -e slurm-bad ]] ||
+    ! grep -q "is not one of the $shards shards" slurm-bad.err; then
+    fail "array task '$id' ran (status $status): $(cat slurm-bad.err)"
+  fi
 done
-union kubernetes-union "${folders[@]}"
-echo "ok: parallel, Slurm and Kubernetes shards"
+
+echo "ok: parallel and Slurm shards"

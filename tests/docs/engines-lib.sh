@@ -1,0 +1,124 @@
+# shellcheck shell=bash disable=SC2034,SC2154
+# Shared by the tests that run the batch engines of docs/batch/ for real: their pictures, and for
+# the ones that start services of their own on this machine (Slurm, sshd) free ports, waits on a
+# condition with a deadline, and stopping exactly the processes a test started.
+# Sourced after tests/cli/batch-lib.sh; expects $work (the test's scratch folder).
+
+# COUNT different small pictures of the four formats in FOLDER/pictures (FOLDER is $work unless
+# given), named by their place in the list; their paths, relative to FOLDER, one a line in
+# FOLDER/list.txt.
+make_pictures() {  # make_pictures COUNT [FOLDER]
+  local folder=${2:-$work} formats=(png gif bmp jpg) i name
+  mkdir -p "$folder/pictures"
+  for ((i = 0; i < $1; i++)); do
+    name=pictures/p$i.${formats[i % 4]}
+    convert -seed "$i" -size "$((20 + i % 50))x$((70 - i % 40))" plasma:fractal "$folder/$name"
+    echo "$name"
+  done >"$folder/list.txt"
+}
+
+# Installs the test packages when one of the given commands is missing (a fresh machine).
+need_commands() {  # need_commands SOURCE_DIR COMMAND...
+  local source_dir=$1 command
+  shift
+  for command in "$@"; do
+    if ! command -v "$command" >/dev/null && [[ ! -x "/usr/sbin/$command" ]]; then
+      "$source_dir/scripts/install-deps.sh" --test >&2
+      return
+    fi
+  done
+}
+
+# Sets NAME to a TCP port on the loopback address that nothing listens on, chosen at random so
+# that two test runs at once rarely try the same one (a daemon that then fails to bind is started
+# again on another). A port already handed out by this shell is not handed out again.
+taken_ports=" "
+free_port() {  # free_port NAME
+  local port
+  while :; do
+    port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+    [[ $taken_ports == *" $port "* ]] && continue
+    # A connection that succeeds means something listens there.
+    if ! listening "$port"; then
+      taken_ports+="$port "
+      printf -v "$1" %s "$port"
+      return
+    fi
+  done
+}
+
+# Runs CONDITION (a command) every tenth of a second until it succeeds; fails after SECONDS, or
+# at once when process PID (if given, not 0) has ended, with WHAT and the log's last lines.
+wait_until() {  # wait_until SECONDS WHAT PID LOG CONDITION...
+  local seconds=$1 what=$2 pid=$3 log=$4
+  shift 4
+  local deadline=$((SECONDS + seconds))
+  until "$@" 2>/dev/null; do
+    if [[ $pid != 0 ]] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "--- $log" >&2
+      tail -n 20 "$log" >&2 || true
+      fail "$what: the process ended"
+    fi
+    if ((SECONDS >= deadline)); then
+      echo "--- $log" >&2
+      tail -n 20 "$log" >&2 || true
+      fail "$what: not within $seconds s"
+    fi
+    sleep 0.1
+  done
+}
+
+# True while something listens on the loopback port.
+listening() {  # listening PORT
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Every process started for this test carries IMAGEPROC_TEST_RUN=$work in its environment (start
+# it as "${tagged[@]}" COMMAND ...), and so do the ones its daemons start (a job's steps, a login's
+# shell). A daemon that writes its title over its environment (sshd) is known by the process
+# number that `started` keeps. These are the processes that stop_ours ends, and no other.
+tagged=(env "IMAGEPROC_TEST_RUN=$work")
+# A daemon started as "${daemon[@]}" COMMAND ... & also gets SIGTERM when the test's shell dies
+# without running its traps (SIGKILL from a timeout).
+daemon=("${tagged[@]}" setpriv --pdeathsig TERM)
+started_pids=()
+started() {  # started PID: a process of this test's own, to be stopped at its end
+  started_pids+=("$1")
+}
+ours() {
+  local pid
+  grep -lzxF "IMAGEPROC_TEST_RUN=$work" /proc/[0-9]*/environ 2>/dev/null |
+    sed 's|^/proc/\([0-9]*\)/environ$|\1|' || true
+  for pid in "${started_pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
+
+# Ends every process of this test: SIGTERM, then SIGKILL to what is left after a few seconds.
+stop_ours() {
+  local pids round
+  for round in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30; do
+    mapfile -t pids < <(ours)
+    [[ ${#pids[@]} -eq 0 ]] && return 0
+    if ((round == 1)); then
+      kill -TERM "${pids[@]}" 2>/dev/null || true
+    elif ((round == 30)); then
+      kill -KILL "${pids[@]}" 2>/dev/null || true
+    fi
+    sleep 0.2
+  done
+}
+
+# If the test dies without running its traps (SIGKILL when it overruns its time, which ends the
+# test's own process tree), a watchdog outside that tree ends what is left of the processes it
+# started (a job step whose slurmd is gone lives on) and removes its folder.
+start_watchdog() {
+  # shellcheck disable=SC2016  # the script expands its own arguments
+  setsid -f bash -c '
+    test_pid=$1 work=$2
+    source "$3"
+    while kill -0 "$test_pid" 2>/dev/null; do sleep 1; done
+    stop_ours
+    rm -rf "$work"' watchdog "$$" "$work" "${BASH_SOURCE[0]}" </dev/null >/dev/null 2>&1
+}
