@@ -89,7 +89,7 @@ int Batch::jobCount(std::optional<std::size_t> total) const {
     const int bound = jobBound(processors, usableMemory());
     int threads = arguments_.jobs > 0 ? arguments_.jobs : processors;
     if (threads > bound) {
-        if (!arguments_.quiet)
+        if (!arguments_.quiet && arguments_.jobs > 0)
             messages_ << programLine("warning: --jobs " + std::to_string(threads) +
                                      " is more than this machine runs at once; running " +
                                      std::to_string(bound));

@@ -74,9 +74,10 @@ int runProgram(int argc, const char* const argv[], std::ostream& messages) {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         return run(args, messages);
     } catch (const std::bad_alloc&) {
-        messages << "imageproc-cli: " << commands::kNotEnoughMemory << std::endl;
+        // Written in pieces, without building a line: there may be no memory for one.
+        messages << kProgram << ": " << commands::kNotEnoughMemory << std::endl;
     } catch (const std::exception& failure) {
-        messages << "imageproc-cli: " << failure.what() << std::endl;
+        messages << kProgram << ": " << failure.what() << std::endl;
     }
     return 1;
 }
