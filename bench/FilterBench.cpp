@@ -75,7 +75,7 @@ Loaded& loaded() {
     return instance;
 }
 
-void runCommand(benchmark::State& state, void (*command)(Host&, Session&)) {
+void runCommand(benchmark::State& state, Outcome (*command)(Host&, Session&)) {
     Loaded& l = loaded();
     for (auto _ : state) {
         command(l.host, *l.session);

@@ -121,7 +121,8 @@ void readIn(benchmark::State& state, const char* format) {
     PixelBuffer pixels;
     std::vector<std::uint8_t> bytes;
     LoadPicture(pictureFile(format), LoadOptions{}, pixels, bytes);
-    form.Picture1->take(pixels);
+    form.Picture1->image().take(pixels);
+    form.Picture1->fitToImage();
     session->imgMod.ImageWidth = 800;
     session->imgMod.ImageHeight = 800;
     form.fitWindowToPicture();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Output.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc::cli {
 
@@ -27,10 +28,10 @@ struct Arguments {
     bool nullSeparated = false;       // --null: the list's names end in NUL, not a line break
     std::string output;               // with one input; "-" is standard output
     std::string outputDir;            // with any number of inputs: DIR/<input name>.<format>
-    OutputFormat format = OutputFormat::Bmp;  // of every output
-    int quality = 90;                         // for JPEG outputs
-    int jobs = 0;                             // sessions at once; 0: one per usable processor
-    int shardIndex = 0;                       // --shard K/N: only positions K modulo N
+    OutputFormat format = OutputFormat::Bmp;    // of every output
+    int quality = codecs::kDefaultJpegQuality;  // for JPEG outputs
+    int jobs = 0;                               // sessions at once; 0: one per usable processor
+    int shardIndex = 0;                         // --shard K/N: only positions K modulo N
     int shardCount = 1;
     bool skipExisting = false;
     bool quiet = false;    // no progress line, summary or warnings: errors only

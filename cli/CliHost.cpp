@@ -1,7 +1,8 @@
 #include "cli/CliHost.h"
 
 #include "commands/Layout.h"
-#include "platform/Runtime.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -15,18 +16,11 @@ void CliHost::restart() {
     picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
     dialog_ = CommonDialog(*this);
     answers_.clear();
-    messages_.clear();
     customDialog_.reset();
     filterPath_.clear();
     filterFileReport_ = {};
     dialogHidden_ = false;
     dialogMessage_.clear();
-}
-
-std::vector<std::string> CliHost::takeMessages() {
-    std::vector<std::string> taken;
-    taken.swap(messages_);
-    return taken;
 }
 
 LoadOptions CliHost::pictureLoadOptions() {
@@ -41,11 +35,11 @@ LoadOptions CliHost::batchLoadOptions() {
 }
 
 double CliHost::timer() {
-    return runtime::Timer();
+    return Timer();
 }
 
 std::string CliHost::programFolder() {
-    return runtime::programFolder();
+    return process::programFolder();
 }
 
 CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
@@ -64,9 +58,10 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
     filterFileReport_ = {};
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();
-    const FileOutcome loaded = dialog.FileLoad_Click();
-    if (loaded == FileOutcome::Short) filterFileReport_.warning = dialog.fileReason();
-    if (loaded == FileOutcome::Done || loaded == FileOutcome::Short) {
+    // Done with a reason: the file ended early, and what it had was loaded.
+    const Outcome loaded = dialog.FileLoad_Click();
+    if (loaded.isDone()) {
+        filterFileReport_.warning = loaded.reason;
         dialogHidden_ = false;
         dialogMessage_.clear();
         dialog.Command1_Click();
@@ -74,8 +69,7 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
         // Process Now refused the numbers: its message is the reason, and names no file.
         filterFileReport_.problem = dialogMessage_;
     } else {
-        filterFileReport_.problem =
-            dialog.fileReason().empty() ? "no filter file given" : dialog.fileReason();
+        filterFileReport_.problem = loaded.reason.empty() ? "no filter file given" : loaded.reason;
     }
     dialog.Command2_Click();
 }

@@ -13,8 +13,8 @@
 namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
-// pump, and the file dialog answers with the paths given in advance. The messages the commands
-// show are kept, for the session to print what it decides to.
+// pump, and the file dialog answers with the paths given in advance. The commands' message
+// boxes show nothing: the session reports each command's Outcome.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
@@ -45,9 +45,6 @@ public:
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
 
-    // The messages shown since the last call, in order.
-    std::vector<std::string> takeMessages();
-
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override {}
     void showProgress(std::string_view) override {}
@@ -55,7 +52,7 @@ public:
     void hideProgress() override {}
     void pumpEvents() override {}
     double timer() override;
-    void message(std::string_view text) override { messages_.emplace_back(text); }
+    void message(std::string_view) override {}
     CommonDialog& commonDialog() override { return dialog_; }
     void repaintWindow() override {}
     void fitWindowToPicture() override {}
@@ -75,13 +72,12 @@ private:
     void boxVisibilityChanged(int) override {}
     void contentsChanged() override {}
     void dialogHidden() override { dialogHidden_ = true; }
-    // The dialog's own messages name the file; its reasons (fileReason) do not.
+    // The last message, which Process Now's refusal of the numbers leaves.
     void dialogMessage(std::string_view text) override { dialogMessage_ = text; }
 
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
-    std::vector<std::string> messages_;
     std::unique_ptr<CustomFilterForm> customDialog_;
     std::string filterPath_;
     FilterFileReport filterFileReport_;

@@ -7,7 +7,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
-#include "commands/Commands.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
 
@@ -100,7 +100,7 @@ JobResult OrderedJobs::run(const Work& work) {
         try {
             return work();
         } catch (const std::bad_alloc&) {
-            return {Ending::OutputFailed, programLine(commands::kNotEnoughMemory)};
+            return {Ending::OutputFailed, programLine(kNotEnoughMemory)};
         } catch (const std::exception& error) {
             return {Ending::OutputFailed, programLine(error.what())};
         }

@@ -16,6 +16,7 @@
 #include "commands/Commands.h"
 #include "commands/CustomFilterForm.h"
 #include "filterfile/FilterFile.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
 
@@ -75,7 +76,7 @@ int runProgram(int argc, const char* const argv[], std::ostream& messages) {
         return run(args, messages);
     } catch (const std::bad_alloc&) {
         // Written in pieces, without building a line: there may be no memory for one.
-        messages << kProgram << ": " << commands::kNotEnoughMemory << std::endl;
+        messages << kProgram << ": " << kNotEnoughMemory << std::endl;
     } catch (const std::exception& failure) {
         messages << kProgram << ": " << failure.what() << std::endl;
     }

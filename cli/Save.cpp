@@ -44,8 +44,8 @@ SaveResult saveShownPicture(CliHost& host, Session& session, const std::string& 
                             OutputFormat format, int quality) {
     if (format == OutputFormat::Bmp && output != kStandardStream) {
         host.answerNextDialog(output);
-        commands::SaveOutcome saved = commands::FileSave(host, session);
-        if (saved.status == commands::SaveOutcome::Saved) return {};
+        Outcome saved = commands::FileSave(host, session);
+        if (saved.isDone()) return {};
         return ended(std::move(saved.reason));
     }
     std::string reason;

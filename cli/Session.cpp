@@ -13,6 +13,7 @@
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
 #include "commands/Session.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
 
@@ -48,7 +49,6 @@ public:
 
 private:
     bool runStep(const Step& step);
-    void printCompletions();
 
     CliHost& host_;
     Session& session_;
@@ -60,50 +60,45 @@ private:
 
 Ending Run::run(const std::string& input, const std::string& output) {
     host_.answerNextDialog(input);
-    const commands::OpenOutcome opened = commands::FileOpen(host_, session_);
-    host_.takeMessages();  // the outcome holds what they said
-    if (opened.status != commands::OpenOutcome::ReadIn) {
-        lines_ << problemLine(name_, opened.message);
-        return opened.message == commands::kNotEnoughMemory ? Ending::OutputFailed
-                                                            : Ending::InputRefused;
+    const Outcome opened = commands::FileOpen(host_, session_);
+    if (!opened.isDone()) {
+        lines_ << problemLine(name_, opened.reason);
+        // Memory is not the picture's fault: it is counted with the outputs not made.
+        return opened.reason == kNotEnoughMemory ? Ending::OutputFailed : Ending::InputRefused;
     }
     for (const Step& step : steps_) {
         if (!runStep(step)) return Ending::OutputFailed;
     }
     const SaveResult saved =
         saveShownPicture(host_, session_, output, options_.format, options_.quality);
-    host_.takeMessages();
     if (saved.saved()) return Ending::Saved;
     lines_ << problemLine(outputName(output), saved.reason);
     return saved.diskFull ? Ending::DiskFull : Ending::OutputFailed;
 }
 
 // False when the session cannot go on: a filter file that could not be used, after which the
-// dialog was left with Cancel and the filter did not run.
+// dialog was left with Cancel and the filter did not run, or a run that failed.
 bool Run::runStep(const Step& step) {
-    if (step.name != kCustomStep) {
+    Outcome ran = Outcome::done();
+    if (step.name == kCustomStep) {
+        host_.loadFilterAtNextShowing(step.argument);
+        ran = commands::ProcessCustom(host_, session_);
+        const CliHost::FilterFileReport& report = host_.filterFileReport();
+        if (!report.warning.empty() && !options_.quiet)
+            lines_ << warningLine(step.argument, report.warning);
+        if (!report.problem.empty()) lines_ << problemLine(step.argument, report.problem);
+    } else {
         for (const auto& command : commands::filterCommands()) {
-            if (command.name == step.name) command.run(host_, session_);
+            if (command.name == step.name) ran = command.run(host_, session_);
         }
-        printCompletions();
-        return true;
     }
-    host_.loadFilterAtNextShowing(step.argument);
-    const bool ran = commands::ProcessCustom(host_, session_);
-    const CliHost::FilterFileReport& report = host_.filterFileReport();
-    if (!report.warning.empty() && !options_.quiet)
-        lines_ << warningLine(step.argument, report.warning);
-    if (!report.problem.empty()) lines_ << problemLine(step.argument, report.problem);
-    printCompletions();
-    return ran;
-}
-
-void Run::printCompletions() {
-    for (const std::string& message : host_.takeMessages()) {
-        if (!options_.verbose) continue;
+    if (ran.kind == Outcome::Kind::Failed) lines_ << problemLine(name_, ran.reason);
+    if (!ran.isDone()) return false;
+    if (options_.verbose && !ran.message.empty()) {
         if (options_.nameEveryLine) lines_ << quotedName(name_) << ": ";
-        lines_ << message << '\n';
+        lines_ << ran.message << '\n';
     }
+    return true;
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
         worker.startAfresh();
         return Run(worker, steps, lines, options, name).run(input, output);
     } catch (const std::bad_alloc&) {
-        lines << problemLine(name, commands::kNotEnoughMemory);
+        lines << problemLine(name, kNotEnoughMemory);
     } catch (const std::exception& failure) {
         lines << problemLine(name, failure.what());
     }

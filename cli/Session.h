@@ -8,6 +8,7 @@
 #include "cli/Arguments.h"
 #include "cli/Ending.h"
 #include "cli/Output.h"
+#include "platform/picture/Encoders.h"
 
 namespace imageproc {
 class CliHost;
@@ -43,9 +44,9 @@ struct SessionOptions {
     std::string name;            // how the lines name the input; empty: its path
     bool nameEveryLine = false;  // completion lines start with the name (several inputs)
     OutputFormat format = OutputFormat::Bmp;
-    int quality = 90;      // JPEG
-    bool verbose = false;  // print each command's completion message
-    bool quiet = false;    // no warnings
+    int quality = codecs::kDefaultJpegQuality;  // JPEG
+    bool verbose = false;                       // print each command's completion message
+    bool quiet = false;                         // no warnings
 };
 
 // One headless session, as a user would run it from program start, in the worker's memory: Open

@@ -1,6 +1,11 @@
 #include "cli/Usage.h"
 
+#include "platform/picture/Encoders.h"
+
 namespace imageproc::cli {
+
+// The help text states the default quality in words.
+static_assert(codecs::kDefaultJpegQuality == 90, "--help gives the default JPEG quality as 90");
 
 const char* const kUsage =
     "Usage: imageproc-cli [OPTION ...] IN -o OUT [COMMAND ...]\n"

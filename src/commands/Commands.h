@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "filters/Outcome.h"
+
 namespace imageproc {
 
 class Host;
@@ -17,48 +19,32 @@ inline constexpr std::string_view kTooLarge =
     "Image too large to process. Please try loading a smaller image.";
 inline constexpr std::string_view kReadingPixels = "Reading pixels";
 
-// How Open Image ended.
-struct OpenOutcome {
-    enum Status {
-        Cancelled,  // the dialog was cancelled: nothing changed
-        ReadIn,     // the picture is shown and in the store
-        Refused,    // wider or higher than 800: message is the too-large message
-        Failed,     // not loaded, or a failure on the way: message is what the user was shown
-    };
-    Status status = Cancelled;
-    std::string message;
-};
+// Every command returns its Outcome (filters/Outcome.h) once the user has seen its message.
+// Memory that cannot be had anywhere in a command fails it with "not enough memory".
 
-// How Save Image ended.
-struct SaveOutcome {
-    enum Status {
-        Saved,
-        Cancelled,  // the dialog was cancelled: nothing written
-        Failed,     // nothing written, the old file kept: reason says why, naming no file
-    };
-    Status status = Cancelled;
-    std::string reason;
-};
-
-// The message Open Image shows for a picture that cannot get its memory.
-inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
-
-OpenOutcome FileOpen(Host& host, Session& session);
+// Open Image: Done once the picture is shown and in the store; Refused for a picture wider or
+// higher than 800 (the too-large message); Failed when it cannot be loaded, with the loader's
+// reason; Cancelled when the dialog was.
+Outcome FileOpen(Host& host, Session& session);
 // Open Image of the file at the full path, as if it had been chosen in the dialog: the same
 // read-in, progress window, caption and messages.
-OpenOutcome OpenImageFile(Host& host, Session& session, const std::string& path);
-SaveOutcome FileSave(Host& host, Session& session);
-void ProcessSmooth(Host& host, Session& session);
-void ProcessSharpen(Host& host, Session& session);
-void ProcessEmboss(Host& host, Session& session);
-void ProcessDiffuse(Host& host, Session& session);
-void ProcessPixelize(Host& host, Session& session);
-void ProcessSolarize(Host& host, Session& session);
+Outcome OpenImageFile(Host& host, Session& session, const std::string& path);
+// Save Image: Done once the file is written; Failed, the old file kept, with the writer's
+// reason; Cancelled when the dialog was.
+Outcome FileSave(Host& host, Session& session);
+// The filter commands: Done with the completion message, or Failed when the run could not get
+// its work surface.
+Outcome ProcessSmooth(Host& host, Session& session);
+Outcome ProcessSharpen(Host& host, Session& session);
+Outcome ProcessEmboss(Host& host, Session& session);
+Outcome ProcessDiffuse(Host& host, Session& session);
+Outcome ProcessPixelize(Host& host, Session& session);
+Outcome ProcessSolarize(Host& host, Session& session);
 
 // The filter commands by the names the batch front end takes.
 struct NamedCommand {
     std::string_view name;
-    void (*run)(Host&, Session&);
+    Outcome (*run)(Host&, Session&);
 };
 std::span<const NamedCommand> filterCommands();
 

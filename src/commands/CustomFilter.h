@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filters/Outcome.h"
+
 namespace imageproc {
 
 class Host;
@@ -8,8 +10,9 @@ struct Session;
 namespace commands {
 
 // Process Image, Custom Filter: shows the custom filter dialog modally and, unless it was left
-// with Cancel, runs the convolution it set up over the picture. Returns whether it ran.
-bool ProcessCustom(Host& host, Session& session);
+// with Cancel (Cancelled), runs the convolution it set up over the picture, with the outcome of
+// any filter run.
+Outcome ProcessCustom(Host& host, Session& session);
 
 }  // namespace commands
 }  // namespace imageproc

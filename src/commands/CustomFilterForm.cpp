@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/Failure.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
@@ -141,47 +140,44 @@ std::string CustomFilterForm::refusalOfTexts() const {
 
 bool CustomFilterForm::chooseFilterFile(FileDialogBackend::Kind kind) {
     CommonDialog1.Filter = kFileFilter;
-    CommonDialog1.CancelError = true;
-    try {
-        if (kind == FileDialogBackend::Kind::Save) {
-            CommonDialog1.ShowSave();
-        } else {
-            CommonDialog1.ShowOpen();
-        }
-    } catch (const Failure&) {
-        return false;  // a cancelled dialog changes nothing, the caption included
+    if (kind == FileDialogBackend::Kind::Save) {
+        CommonDialog1.ShowSave();
+    } else {
+        CommonDialog1.ShowOpen();
     }
+    // A cancelled dialog changes nothing, the caption included.
+    if (CommonDialog1.Cancelled()) return false;
     caption_ = CommonDialog1.FileTitle();
     view_.contentsChanged();
     return true;
 }
 
-FileOutcome CustomFilterForm::FileSave_Click() {
+Outcome CustomFilterForm::FileSave_Click() {
     // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
     if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
-        fileReason_ = refusal;
         view_.dialogMessage(refusal);
-        return FileOutcome::Failed;
+        return Outcome::failed(refusal, refusal);
     }
-    if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return FileOutcome::Cancelled;
+    if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return Outcome::cancelled();
     const WriteResult written = filterfile::saveFile(CommonDialog1.FileName, texts());
     if (!written.written()) {
-        fileReason_ = written.withoutName();
-        view_.dialogMessage(written.messageFor(CommonDialog1.FileName));
-        return FileOutcome::Failed;
+        const std::string message = written.messageFor(CommonDialog1.FileName);
+        view_.dialogMessage(message);
+        return Outcome::failed(written.withoutName(), message);
     }
-    return FileOutcome::Done;
+    return Outcome::done();
 }
 
-FileOutcome CustomFilterForm::FileLoad_Click() {
-    if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return FileOutcome::Cancelled;
+Outcome CustomFilterForm::FileLoad_Click() {
+    if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return Outcome::cancelled();
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
-    if (loaded.status == Status::Complete) return FileOutcome::Done;
-    fileReason_ = loaded.reason;
+    if (loaded.status == Status::Complete) return Outcome::done();
     view_.dialogMessage(loaded.message);
-    return loaded.status == Status::Short ? FileOutcome::Short : FileOutcome::Failed;
+    // Loaded all the same: the reason stays beside the message, as a warning.
+    if (loaded.status == Status::Short) return {Outcome::Kind::Done, loaded.reason, loaded.message};
+    return Outcome::failed(loaded.reason, loaded.message);
 }
 
 // The fields read, as far as they go: the size as soon as field 1 is there, the divisor and the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filterfile/FilterFile.h"
+#include "filters/Outcome.h"
 #include "platform/CommonDialog.h"
 
 namespace imageproc {
@@ -31,18 +32,10 @@ public:
     virtual void dialogMessage(std::string_view text) = 0;
 };
 
-// How a filter file command ended.
-enum class FileOutcome {
-    Done,
-    Cancelled,  // the file dialog was cancelled: nothing changed, nothing said
-    Short,      // Load Filter: the file ended early; what it had was loaded, and the user told
-    Failed,     // a file could not be opened, read or written, or a text cannot be saved: the
-                // user was told why
-};
-
-// The custom filter dialog Form2 as its handlers see it: the texts of its boxes, its size
-// choice, the visibility of its boxes and its caption. Form2 shows it; the batch front end and
-// the tests drive it directly. Numbers are made from the texts only at Process Now.
+// The custom filter dialog's model: the texts of its boxes, its size choice, the visibility of
+// its boxes, its caption and its handlers. Form2 is the window that shows it and hands it every
+// event; the batch front end and the tests drive it directly, with no window. Numbers are made
+// from the texts only at Process Now.
 class CustomFilterForm {
 public:
     static constexpr int kBoxCount = 25;
@@ -74,9 +67,6 @@ public:
     bool Option1() const { return option1_; }
     bool boxVisible(int index) const { return visible_[index]; }
     const std::string& caption() const { return caption_; }
-    // Why the last Load Filter or Save Filter that ended Short or Failed did so, naming no file;
-    // the message the user saw names it.
-    const std::string& fileReason() const { return fileReason_; }
 
     // The sixteen boxes of the grid's border, in the order the option handlers visit them.
     static const std::array<int, 16>& outerRing();
@@ -90,8 +80,13 @@ public:
     void Option2_Click();   // shows it
     void Command1_Click();  // Process Now
     void Command2_Click();  // Cancel
-    FileOutcome FileSave_Click();
-    FileOutcome FileLoad_Click();
+    // The filter file commands. Cancelled when the file dialog was: nothing changed, nothing
+    // said. Failed when a file could not be opened, read or written, or a text cannot be
+    // saved, with what the user was told. Load Filter of a file that ended early is Done with
+    // the message the user was given about it and, as a warning, its reason: what the file had
+    // was loaded.
+    Outcome FileSave_Click();
+    Outcome FileLoad_Click();
 
     // Choosing an option button runs its Click handler.
     void chooseOption1();
@@ -111,7 +106,6 @@ private:
     bool option1_ = true;
     std::array<bool, kBoxCount> visible_;
     std::string caption_{kCaption};
-    std::string fileReason_;
 };
 
 }  // namespace imageproc

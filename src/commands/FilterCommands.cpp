@@ -3,6 +3,7 @@
 #include "commands/Commands.h"
 #include "commands/Host.h"
 #include "commands/Session.h"
+#include "commands/Trap.h"
 #include "filters/Diffuse.h"
 #include "filters/Emboss.h"
 #include "filters/Pixelize.h"
@@ -12,25 +13,25 @@
 
 namespace imageproc::commands {
 
-void ProcessSmooth(Host& host, Session& session) {
-    Smooth(host, session.imgMod);
+Outcome ProcessSmooth(Host& host, Session& session) {
+    return trapped(host, [&] { return Smooth(host, session.imgMod); });
 }
-void ProcessSharpen(Host& host, Session& session) {
-    Sharpen(host, session.imgMod);
+Outcome ProcessSharpen(Host& host, Session& session) {
+    return trapped(host, [&] { return Sharpen(host, session.imgMod); });
 }
-void ProcessEmboss(Host& host, Session& session) {
-    Emboss(host, session.imgMod);
+Outcome ProcessEmboss(Host& host, Session& session) {
+    return trapped(host, [&] { return Emboss(host, session.imgMod); });
 }
-void ProcessSolarize(Host& host, Session& session) {
-    Solarize(host, session.imgMod);
-}
-
-void ProcessDiffuse(Host& host, Session& session) {
-    Diffuse(host, session.imgMod, session.random);
+Outcome ProcessSolarize(Host& host, Session& session) {
+    return trapped(host, [&] { return Solarize(host, session.imgMod); });
 }
 
-void ProcessPixelize(Host& host, Session& session) {
-    Pixelize(host, session.imgMod, session.random);
+Outcome ProcessDiffuse(Host& host, Session& session) {
+    return trapped(host, [&] { return Diffuse(host, session.imgMod, session.random); });
+}
+
+Outcome ProcessPixelize(Host& host, Session& session) {
+    return trapped(host, [&] { return Pixelize(host, session.imgMod, session.random); });
 }
 
 std::span<const NamedCommand> filterCommands() {

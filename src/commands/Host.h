@@ -31,9 +31,10 @@ public:
 
     virtual std::string programFolder() = 0;
 
-    // The custom filter dialog Form2, writing into filterState. It is created on first use, its
-    // Load handler run, and lives until it is closed through its title bar, which discards it
-    // with its texts: the next use creates it afresh.
+    // The custom filter dialog's model, writing into filterState (in the desktop program, the
+    // one Form2 shows). It is created on first use, its Load handler run, and lives until the
+    // dialog is closed through its title bar, which discards it with its texts: the next use
+    // creates it afresh.
     virtual CustomFilterForm& customFilterForm(ImgMod& filterState) = 0;
 
     // Shows Form2 modally (creating it if need be) and returns once it is hidden by Process Now

@@ -1,16 +1,14 @@
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "commands/Commands.h"
 #include "commands/Host.h"
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
+#include "commands/Trap.h"
 #include "filters/Colour.h"
 #include "filters/Progress.h"
 #include "platform/CommonDialog.h"
-#include "platform/Failure.h"
 #include "platform/PersistentImage.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
@@ -45,18 +43,16 @@ void readIn(Host& host, ImgMod& img) {
 
 namespace {
 
-// A picture larger than the store: refused with its message, and no image is left loaded.
-OpenOutcome refuseAsTooLarge(Host& host, ImgMod& img) {
+// A picture larger than the store: refused with its message.
+Outcome refuseAsTooLarge(Host& host) {
     host.message(kTooLarge);
-    img.ImageWidth = 0;
-    img.ImageHeight = 0;
-    return {OpenOutcome::Refused, std::string(kTooLarge)};
+    return Outcome::refused(kTooLarge, kTooLarge);
 }
 
-// Loading the picture and everything after it: whatever of this fails, the caller traps and
-// reports. A refusal the loader makes from the header alone (the batch front end's size limit)
-// is the too-large refusal.
-OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
+// Loading the picture and everything after it, showing the message of a refusal or a failure.
+// A refusal the loader makes from the header alone (the batch front end's size limit) is the
+// too-large refusal.
+Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     ImgMod& img = session.imgMod;
     const LoadOptions options = host.pictureLoadOptions();
     codecs::DecodeResult loaded =
@@ -65,8 +61,11 @@ OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     if (loaded.status == codecs::DecodeStatus::Unrecognised) {
         loaded = host.readUnrecognised(dialog.FileName, options, session.spare, std::move(loaded));
     }
-    if (loaded.status == codecs::DecodeStatus::Oversized) return refuseAsTooLarge(host, img);
-    if (!loaded.decoded()) throw Failure(loaded.reason);
+    if (loaded.status == codecs::DecodeStatus::Oversized) return refuseAsTooLarge(host);
+    if (!loaded.decoded()) {
+        host.message(loaded.reason);
+        return Outcome::failed(loaded.reason, loaded.reason);
+    }
 
     // Picture1 takes the decoded pixels by exchange; the spare keeps the former picture's
     // memory for the next Open Image.
@@ -77,7 +76,7 @@ OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     img.ImageWidth = numbers::toInt16(picture.innerWidth());
     img.ImageHeight = numbers::toInt16(picture.innerHeight());
     if (img.ImageWidth > kMaxImageSize || img.ImageHeight > kMaxImageSize) {
-        return refuseAsTooLarge(host, img);
+        return refuseAsTooLarge(host);
     }
 
     host.fitWindowToPicture();
@@ -87,43 +86,37 @@ OpenOutcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
 
     host.setCaption(dialog.FileTitle() + "    (" + numbers::decimalText(img.ImageWidth) + ", " +
                     numbers::decimalText(img.ImageHeight) + ")");
-    return {OpenOutcome::ReadIn, {}};
+    return Outcome::done();
 }
 
-OpenOutcome failed(Host& host, ImgMod& img, std::string_view message) {
-    host.message(message);
-    img.ImageWidth = 0;
-    img.ImageHeight = 0;
-    return {OpenOutcome::Failed, std::string(message)};
-}
-
-// A failure shows its description; nothing else is undone, and the progress window, if it was
+// Every failure from the loading on is trapped and its description shown. A refused or failed
+// picture leaves no image loaded; nothing else is undone, and the progress window, if it was
 // shown, stays until the next user hides it.
-OpenOutcome openChosenFile(Host& host, Session& session, CommonDialog& dialog) {
-    try {
-        return loadAndReadIn(host, session, dialog);
-    } catch (const std::bad_alloc&) {
-        return failed(host, session.imgMod, kNotEnoughMemory);
-    } catch (const std::exception& failure) {
-        return failed(host, session.imgMod, failure.what());
+Outcome openChosenFile(Host& host, Session& session, CommonDialog& dialog) {
+    Outcome outcome = trapped(host, [&] { return loadAndReadIn(host, session, dialog); });
+    if (outcome.kind == Outcome::Kind::Refused || outcome.kind == Outcome::Kind::Failed) {
+        session.imgMod.ImageWidth = 0;
+        session.imgMod.ImageHeight = 0;
     }
+    return outcome;
 }
 
 }  // namespace
 
-OpenOutcome FileOpen(Host& host, Session& session) {
+// A cancelled dialog leaves FileName empty, as it was set here.
+Outcome FileOpen(Host& host, Session& session) {
     CommonDialog& dialog = host.commonDialog();
     dialog.InitDir = host.programFolder();
     dialog.FileName = "";
     dialog.Filter = kImageFilter;
     dialog.setAction(1);
-    if (dialog.FileName.empty()) return {OpenOutcome::Cancelled, {}};
+    if (dialog.Cancelled()) return Outcome::cancelled();
     return openChosenFile(host, session, dialog);
 }
 
 // The dialog is prepared as FileOpen prepares it, so that Save Image then finds it as after a
 // choice in it.
-OpenOutcome OpenImageFile(Host& host, Session& session, const std::string& path) {
+Outcome OpenImageFile(Host& host, Session& session, const std::string& path) {
     CommonDialog& dialog = host.commonDialog();
     dialog.InitDir = host.programFolder();
     dialog.Filter = kImageFilter;

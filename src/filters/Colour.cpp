@@ -32,7 +32,7 @@ IMAGEPROC_TARGET_SSSE3 inline __m128i channelBytes(const std::int16_t* c) {
 // Four pixels from the red, green, blue bytes 0 to 11 of rgb: blue, green, red, 0xFF each.
 IMAGEPROC_TARGET_SSSE3 inline void storePixels(std::uint32_t* line, __m128i rgb) {
     const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(PixelBuffer::kOpaque));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line),
                      _mm_or_si128(_mm_shuffle_epi8(rgb, spread), opaque));
 }

@@ -8,12 +8,17 @@
 
 namespace imageproc {
 
+// A channel value limited to 0..255: above 255 it counts as 255, then below 0 as 0. The colour
+// composition below applies it to every channel; Sharpen's rule ends with it.
+inline constexpr std::int16_t limitChannel(std::int16_t c) {
+    return c > 255 ? std::int16_t{255} : (c < 0 ? std::int16_t{0} : c);
+}
+
 // A colour from three channel values: red + 256 x green + 65536 x blue, where a channel above
 // 255 counts as 255 (Emboss yields up to 383). A channel below 0 counts as 0; no rule yields one
 // from a store that Open Image filled, and it must not borrow from the next channel.
 inline gdi::COLORREF composeColour(Rgb16 v) {
-    const auto limit = [](std::int32_t c) { return c > 255 ? 255 : (c < 0 ? 0 : c); };
-    return limit(v.c[0]) + 256 * limit(v.c[1]) + 65536 * limit(v.c[2]);
+    return limitChannel(v.c[0]) + 256 * limitChannel(v.c[1]) + 65536 * limitChannel(v.c[2]);
 }
 
 // The row form of composeColour: out.size() colours from 3 x out.size() channels (red, green,

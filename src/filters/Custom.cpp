@@ -234,11 +234,11 @@ void RowConvolutionRule::row(int y, int first, int last, std::span<std::uint32_t
 
 // The Custom Filter's run.
 
-void Custom(RunEnvironment& env, const ImgMod& img, std::int16_t radius, double start) {
+Outcome Custom(RunEnvironment& env, const ImgMod& img, std::int16_t radius, double start) {
     assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
     ConvolutionRows rows;
-    runFilter(env, img, {kCustomCaption, StartPoint::Given, radius, start},
-              RowConvolutionRule{img, radius, rows});
+    return runFilter(env, img, {kCustomCaption, StartPoint::Given, radius, start},
+                     RowConvolutionRule{img, radius, rows});
 }
 
 }  // namespace imageproc

@@ -105,7 +105,7 @@ namespace {
 // drops: a picked record lies at most at column 799, so those bytes are still in the store's row.
 IMAGEPROC_TARGET_SSSE3 void composePickedSsse3(const Picks& picks, std::span<std::uint32_t> out) {
     const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(PixelBuffer::kOpaque));
     // Taken out of picks once: a vector store may alias anything, and would have them read again
     // at every step.
     const unsigned char* const rows = picks.rows.data();
@@ -167,9 +167,9 @@ void DiffuseRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composePickedPlain(picks, 0, out);
 }
 
-void Diffuse(RunEnvironment& env, const ImgMod& img, Random& random) {
-    runFilter(env, img, {"Diffusing image ...", StartPoint::BeforeProgress, 2},
-              DiffuseRule{img, random});
+Outcome Diffuse(RunEnvironment& env, const ImgMod& img, Random& random) {
+    return runFilter(env, img, {"Diffusing image ...", StartPoint::BeforeProgress, 2},
+                     DiffuseRule{img, random});
 }
 
 }  // namespace imageproc

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/Outcome.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
@@ -40,6 +41,6 @@ void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* dis
 
 // The Diffuse command: a filter run with DiffuseRule, rows and columns 2 to size - 3, drawing
 // from the program's sequence.
-void Diffuse(RunEnvironment& env, const ImgMod& img, Random& random);
+Outcome Diffuse(RunEnvironment& env, const ImgMod& img, Random& random);
 
 }  // namespace imageproc

@@ -40,8 +40,8 @@ void EmbossRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composeRow(std::span(out).first(self.size()), line.subspan(first, pixels));
 }
 
-void Emboss(RunEnvironment& env, const ImgMod& img) {
-    runFilter(env, img, {"Embossing image ...", StartPoint::BeforeRows, 1}, EmbossRule{img});
+Outcome Emboss(RunEnvironment& env, const ImgMod& img) {
+    return runFilter(env, img, {"Embossing image ...", StartPoint::BeforeRows, 1}, EmbossRule{img});
 }
 
 }  // namespace imageproc

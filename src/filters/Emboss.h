@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -24,6 +25,6 @@ struct EmbossRule {
 };
 
 // The Emboss command: a filter run with EmbossRule, rows and columns 1 to size - 2.
-void Emboss(RunEnvironment& env, const ImgMod& img);
+Outcome Emboss(RunEnvironment& env, const ImgMod& img);
 
 }  // namespace imageproc

@@ -1,6 +1,7 @@
 #include "filters/FilterRun.h"
 
 #include "platform/PersistentImage.h"
+#include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 
@@ -12,8 +13,12 @@ FrameSteps::FrameSteps(RunEnvironment& env, const RunParameters& run)
 
     // The work surface: Picture1's inner size; it starts black and nothing fills it.
     const gdi::Dc pictureDc = env.picture().dc();
-    bitmap_ = gdi::CreateCompatibleBitmap(pictureDc, numbers::toInt32(env.picture().innerWidth()),
-                                          numbers::toInt32(env.picture().innerHeight()));
+    const std::int32_t width = numbers::toInt32(env.picture().innerWidth());
+    const std::int32_t height = numbers::toInt32(env.picture().innerHeight());
+    bitmap_ = gdi::CreateCompatibleBitmap(pictureDc, width, height);
+    // A picture box with no pixels has no surface to make; any other null bitmap is memory that
+    // could not be had.
+    ready_ = bitmap_.pixels || width < 1 || height < 1;
     memoryDc_ = gdi::CreateCompatibleDC(pictureDc);
     gdi::SelectObject(memoryDc_, bitmap_);
     if (run.start == StartPoint::BeforeRows) start_ = env.timer();
@@ -21,7 +26,7 @@ FrameSteps::FrameSteps(RunEnvironment& env, const RunParameters& run)
 
 FrameSteps::~FrameSteps() = default;
 
-void FrameSteps::finish() {
+Outcome FrameSteps::finish() {
     env_.hideProgress();
 
     // Copy the interior back in one block. The picture is taken afresh: a command run inside
@@ -35,7 +40,17 @@ void FrameSteps::finish() {
     gdi::DeleteObject(bitmap_);
 
     const double end = env_.timer();
-    env_.message(completionMessage(end - start_));
+    const std::string message = completionMessage(end - start_);
+    env_.message(message);
+    return Outcome::done(message);
+}
+
+Outcome FrameSteps::fail() {
+    env_.hideProgress();
+    gdi::DeleteDC(memoryDc_);
+    gdi::DeleteObject(bitmap_);
+    env_.message(kNotEnoughMemory);
+    return Outcome::failed(kNotEnoughMemory, kNotEnoughMemory);
 }
 
 }  // namespace imageproc

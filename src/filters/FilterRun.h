@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "filters/Colour.h"
+#include "filters/Outcome.h"
 #include "filters/Progress.h"
 #include "filters/RunEnvironment.h"
 #include "platform/gdi.h"
@@ -85,22 +86,32 @@ public:
     FrameSteps(const FrameSteps&) = delete;
     FrameSteps& operator=(const FrameSteps&) = delete;
 
+    // Whether the work surface could be made. Without it there is nothing to write the rows to,
+    // and a copy-back would leave the picture as it was under a completion message.
+    bool ready() const { return ready_; }
+
     // The work surface's memory device context.
     const gdi::Dc& surface() const { return memoryDc_; }
 
     // Everything after the rows: hides the progress window, copies the interior back, releases
-    // the surface and shows the completion message.
-    void finish();
+    // the surface and shows the completion message, which the outcome holds.
+    Outcome finish();
+
+    // In place of the rows and finish() when the surface is not ready: hides the progress
+    // window, releases what was made and says that there was not enough memory. The picture is
+    // left as it was.
+    Outcome fail();
 
 private:
     RunEnvironment& env_;
     double start_;
     gdi::Bitmap bitmap_;
     gdi::Dc memoryDc_;
+    bool ready_ = false;
 };
 
 template <class Rule>
-void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
+Outcome runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run, Rule&& rule) {
     // What the loop relies on: Open Image keeps the sizes within the store, and every run leaves
     // the picture's outer frame alone, at least one pixel wide, so that the neighbours a rule
     // reads (as far out as the inset) lie inside the image.
@@ -109,6 +120,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
     assert(run.inset >= 1 && "a frame of at least one pixel");
 
     FrameSteps frame(env, run);
+    if (!frame.ready()) return frame.fail();
     // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
     // fixed here; the column end and the progress divisor follow a picture that a command run
     // inside the pump loaded. Neither end can pass the store's last image row or column, so no
@@ -120,7 +132,7 @@ void runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& run,
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();
     }
-    frame.finish();
+    return frame.finish();
 }
 
 }  // namespace imageproc

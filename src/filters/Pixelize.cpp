@@ -83,11 +83,13 @@ void paintDiscs(PersistentImage& picture, const ImgMod& img, Random& random,
     }
 }
 
-void Pixelize(RunEnvironment& env, const ImgMod& img, Random& random) {
+Outcome Pixelize(RunEnvironment& env, const ImgMod& img, Random& random) {
     const double start = env.timer();
     paintDiscs(env.picture(), img, random, [&env] { env.refreshPicture(); });
     const double end = env.timer();
-    env.message(completionMessage(end - start));
+    const std::string message = completionMessage(end - start);
+    env.message(message);
+    return Outcome::done(message);
 }
 
 }  // namespace imageproc

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "filters/Outcome.h"
 #include "platform/gdi.h"
 
 namespace imageproc {
@@ -32,6 +33,6 @@ void paintDiscs(PersistentImage& picture, const ImgMod& img, Random& random,
 
 // The Pixelize command: about one disc per 3 x 3 pixels painted straight onto the picture, then
 // the completion message. No progress window, no work surface, no event pump.
-void Pixelize(RunEnvironment& env, const ImgMod& img, Random& random);
+Outcome Pixelize(RunEnvironment& env, const ImgMod& img, Random& random);
 
 }  // namespace imageproc

@@ -14,10 +14,7 @@ namespace {
 
 std::int16_t sharpenChannel(std::int16_t self, std::int16_t upperLeft) {
     const int d = self - upperLeft;
-    std::int16_t v = numbers::toInt16(d * 0.5 + self);
-    if (v > 255) v = 255;
-    if (v < 0) v = 0;
-    return v;
+    return limitChannel(numbers::toInt16(d * 0.5 + self));
 }
 
 }  // namespace
@@ -44,8 +41,9 @@ void SharpenRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composeRow(std::span(out).first(self.size()), line.subspan(first, pixels));
 }
 
-void Sharpen(RunEnvironment& env, const ImgMod& img) {
-    runFilter(env, img, {"Sharpening image ...", StartPoint::BeforeProgress, 1}, SharpenRule{img});
+Outcome Sharpen(RunEnvironment& env, const ImgMod& img) {
+    return runFilter(env, img, {"Sharpening image ...", StartPoint::BeforeProgress, 1},
+                     SharpenRule{img});
 }
 
 }  // namespace imageproc

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -24,6 +25,6 @@ struct SharpenRule {
 };
 
 // The Sharpen command: a filter run with SharpenRule, rows and columns 1 to size - 2.
-void Sharpen(RunEnvironment& env, const ImgMod& img);
+Outcome Sharpen(RunEnvironment& env, const ImgMod& img);
 
 }  // namespace imageproc

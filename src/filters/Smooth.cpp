@@ -48,8 +48,9 @@ void SmoothRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composeRow(std::span(out).first(channels), line.subspan(first, pixels));
 }
 
-void Smooth(RunEnvironment& env, const ImgMod& img) {
-    runFilter(env, img, {"Smoothing image ...", StartPoint::AfterProgress, 1}, SmoothRule{img});
+Outcome Smooth(RunEnvironment& env, const ImgMod& img) {
+    return runFilter(env, img, {"Smoothing image ...", StartPoint::AfterProgress, 1},
+                     SmoothRule{img});
 }
 
 }  // namespace imageproc

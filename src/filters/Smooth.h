@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -24,6 +25,6 @@ struct SmoothRule {
 };
 
 // The Smooth command: a filter run with SmoothRule, rows and columns 1 to size - 2.
-void Smooth(RunEnvironment& env, const ImgMod& img);
+Outcome Smooth(RunEnvironment& env, const ImgMod& img);
 
 }  // namespace imageproc

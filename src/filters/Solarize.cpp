@@ -36,8 +36,9 @@ void SolarizeRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     composeRow(std::span(out).first(self.size()), line.subspan(first, pixels));
 }
 
-void Solarize(RunEnvironment& env, const ImgMod& img) {
-    runFilter(env, img, {"Solarizing image ...", StartPoint::AfterProgress, 1}, SolarizeRule{img});
+Outcome Solarize(RunEnvironment& env, const ImgMod& img) {
+    return runFilter(env, img, {"Solarizing image ...", StartPoint::AfterProgress, 1},
+                     SolarizeRule{img});
 }
 
 }  // namespace imageproc

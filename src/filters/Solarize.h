@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -24,6 +25,6 @@ struct SolarizeRule {
 };
 
 // The Solarize command: a filter run with SolarizeRule, rows and columns 1 to size - 2.
-void Solarize(RunEnvironment& env, const ImgMod& img);
+Outcome Solarize(RunEnvironment& env, const ImgMod& img);
 
 }  // namespace imageproc

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/Failure.h"
-
 namespace imageproc {
 
 void CommonDialog::setAction(int action) {
@@ -15,10 +13,7 @@ void CommonDialog::setAction(int action) {
 void CommonDialog::show(FileDialogBackend::Kind kind) {
     const std::string chosen = backend_->choose(*this, kind);
     cancelled_ = chosen.empty();
-    if (cancelled_) {
-        if (CancelError) throw Failure("Cancel was selected.");
-        return;
-    }
+    if (cancelled_) return;
     takeChoice(chosen);
 }
 

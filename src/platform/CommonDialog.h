@@ -25,7 +25,6 @@ public:
     std::string FileName;
     std::string Filter;      // "description|pattern;pattern|description|pattern..."
     std::string DefaultExt;  // "*.BMP", "BMP" or ".bmp": the extension for a name typed without one
-    bool CancelError = false;
 
     // The chosen file's name without its folder.
     const std::string& FileTitle() const { return fileTitle_; }
@@ -38,8 +37,8 @@ public:
     // Takes the path as if it had been chosen in an Open dialog: FileName and FileTitle.
     void takeChoice(const std::string& path);
 
-    // Whether the user cancelled the last dialog shown. With CancelError set, a cancel also
-    // raises a Failure, "Cancel was selected.", for the caller's failure trap.
+    // Whether the user cancelled the last dialog shown: how every command reads a cancel. A
+    // cancel leaves FileName as it was.
     bool Cancelled() const { return cancelled_; }
 
     // DefaultExt without its "*." and in lower case ("bmp"), or empty.

@@ -10,7 +10,7 @@ PersistentImage::PersistentImage(int innerWidth, int innerHeight) {
 
 void PersistentImage::clear(int innerWidth, int innerHeight) {
     if (!pixels_.resize(innerWidth, innerHeight)) throw std::bad_alloc();
-    pixels_.fill(gdi::toRgb32(kBackground));
+    pixels_.fill(codecs::kPictureBackground);
     FillStyle = kFillTransparent;
     FillColor = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
@@ -10,8 +11,9 @@ namespace imageproc {
 // box's inner size.
 class PersistentImage {
 public:
-    // A picture box's background, shown where no picture is and under transparent areas.
-    static constexpr gdi::COLORREF kBackground = 0x00F0F0F0;
+    // A picture box's background, shown where no picture is and under transparent areas: the
+    // decoders' kPictureBackground as a colour.
+    static constexpr gdi::COLORREF kBackground = gdi::fromRgb32(codecs::kPictureBackground);
 
     enum FillStyleKind { kFillSolid = 0, kFillTransparent = 1 };
 

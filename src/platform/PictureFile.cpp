@@ -7,7 +7,7 @@
 namespace imageproc {
 
 WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path) {
-    if (pixels.empty()) return {WriteResult::State::NotWritten, kNoPictureToSave};
+    if (pixels.empty()) return {WriteResult::State::NotWritten, "There is no picture to save"};
     return writeFileAtomically(path, *bitmapFileSource(pixels));
 }
 

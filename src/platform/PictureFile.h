@@ -8,11 +8,8 @@ namespace imageproc {
 
 class PixelBuffer;
 
-// Why an empty picture is not saved.
-inline constexpr const char* kNoPictureToSave = "There is no picture to save";
-
-// Writes the pixels to path as a Windows bitmap, never leaving a half-written file, as
-// writeFileAtomically writes it. An empty picture writes nothing.
+// Writes the pixels to path as a Windows bitmap, never leaving a half-written file. The
+// result's reason names no file; messageFor(path) gives the words a user reads.
 WriteResult SavePicture(const PixelBuffer& pixels, const std::string& path);
 
 }  // namespace imageproc

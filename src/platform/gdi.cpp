@@ -43,7 +43,7 @@ Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t hei
         if (dc.pool) dc.pool->give(std::move(pixels));
         return {};
     }
-    pixels->fill(0xFF000000u);
+    pixels->fill(PixelBuffer::kOpaqueBlack);
     return {std::move(pixels), dc.pool};
 }
 

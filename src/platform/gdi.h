@@ -61,7 +61,7 @@ struct Dc {
 
 inline constexpr std::uint32_t toRgb32(COLORREF colour) {
     const auto c = static_cast<std::uint32_t>(colour);
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    return PixelBuffer::kOpaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
 inline constexpr COLORREF fromRgb32(std::uint32_t pixel) {

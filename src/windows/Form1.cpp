@@ -11,7 +11,8 @@
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
 #include "commands/Layout.h"
-#include "platform/Runtime.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
@@ -81,7 +82,7 @@ void Form1::FileSave_Click() {
     commands::FileSave(*this, session_);
 }
 void Form1::FileExit_Click() {
-    runtime::endProgram();
+    process::endProgram();
 }
 void Form1::ProcessSmooth_Click() {
     commands::ProcessSmooth(*this, session_);
@@ -108,11 +109,12 @@ void Form1::ProcessCustom_Click() {
 // Closing the main window ends the program at once, even in the middle of a command.
 void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
-    runtime::endProgram();
+    process::endProgram();
 }
 
-void Form1::openFile(const QString& path) {
-    commands::OpenImageFile(*this, session_, QFileInfo(path).absoluteFilePath().toStdString());
+Outcome Form1::openFile(const QString& path) {
+    return commands::OpenImageFile(*this, session_,
+                                   QFileInfo(path).absoluteFilePath().toStdString());
 }
 
 // A drop is taken like an Open Image chosen at that moment: not while a modal dialog or message
@@ -189,7 +191,7 @@ void Form1::pumpEvents() {
 }
 
 double Form1::timer() {
-    return runtime::Timer();
+    return Timer();
 }
 
 void Form1::message(std::string_view text) {
@@ -224,7 +226,7 @@ void Form1::setCaption(std::string_view caption) {
 }
 
 std::string Form1::programFolder() {
-    return runtime::programFolder();
+    return process::programFolder();
 }
 
 Form2& Form1::form2(ImgMod& filterState) {

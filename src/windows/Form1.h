@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "commands/Host.h"
+#include "filters/Outcome.h"
 #include "platform/CommonDialog.h"
 #include "platform/widgets/EventPump.h"
 #include "platform/widgets/FileDialog.h"
@@ -43,7 +44,7 @@ public:
     // Open Image of the file, as if it had been chosen in the dialog; a relative path is taken
     // from the current folder. This is how a file named on the command line or dropped onto the
     // window is opened.
-    void openFile(const QString& path);
+    Outcome openFile(const QString& path);
 
     // The smallest size the window takes: both menu titles on one line above one row of the
     // client area.
@@ -103,7 +104,7 @@ private:
     Session& session_;
     FileDialog fileDialog_{this};
     CommonDialog CommonDialog1{fileDialog_};
-    runtime::PacedEventPump pump_;
+    PacedEventPump pump_;
     Form3* form3_ = nullptr;  // owned by this window once created
     Form2* form2_ = nullptr;  // likewise, until a close through its title bar discards it
 };

@@ -12,12 +12,12 @@ std::string CommandTest::bitmap(const std::string& name, const QImage& picture) 
     return path(name);
 }
 
-commands::OpenOutcome CommandTest::open(const std::string& file) {
+Outcome CommandTest::open(const std::string& file) {
     host.dialogAnswers.push_back(file);
     return commands::FileOpen(host, *session_);
 }
 
-commands::SaveOutcome CommandTest::save(const std::string& file) {
+Outcome CommandTest::save(const std::string& file) {
     host.dialogAnswers.push_back(file);
     return commands::FileSave(host, *session_);
 }

@@ -24,8 +24,8 @@ protected:
     std::string bitmap(const std::string& name, const QImage& picture) const;
 
     // Open Image, choosing the file in the dialog ("" cancels).
-    commands::OpenOutcome open(const std::string& file);
-    commands::SaveOutcome save(const std::string& file);
+    Outcome open(const std::string& file);
+    Outcome save(const std::string& file);
 
     ImgMod& img() { return session_->imgMod; }
 

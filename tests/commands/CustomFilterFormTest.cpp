@@ -49,12 +49,12 @@ protected:
         return testing::writeFilterFile(folder.file(name), fields);
     }
 
-    FileOutcome load(const std::string& path) {
+    Outcome load(const std::string& path) {
         host.dialogAnswers.push_back(path);
         return dialog().FileLoad_Click();
     }
 
-    FileOutcome save(const std::string& path) {
+    Outcome save(const std::string& path) {
         host.dialogAnswers.push_back(path);
         return dialog().FileSave_Click();
     }
@@ -236,7 +236,7 @@ TEST_F(CustomDialog, CancelKeepsTheStoredFilterAndTheEditedTexts) {
 
 TEST_F(CustomDialog, SaveAfterTheFirstShowingWritesThe124ByteFile) {
     const std::string path = folder.file("first.FLR");
-    EXPECT_EQ(save(path), FileOutcome::Done);
+    EXPECT_EQ(save(path).kind, Outcome::Kind::Done);
 
     std::array<std::string, 25> weights;
     for (int index : kInner)
@@ -254,8 +254,8 @@ TEST_F(CustomDialog, SaveAfterTheFirstShowingWritesThe124ByteFile) {
 TEST_F(CustomDialog, CancelledFileDialogsChangeNothing) {
     CustomFilterForm& d = dialog();
     d.Text2 = "4";
-    EXPECT_EQ(d.FileSave_Click(), FileOutcome::Cancelled);
-    EXPECT_EQ(d.FileLoad_Click(), FileOutcome::Cancelled);
+    EXPECT_EQ(d.FileSave_Click().kind, Outcome::Kind::Cancelled);
+    EXPECT_EQ(d.FileLoad_Click().kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(d.caption(), "Custom Filter");
     EXPECT_EQ(d.Text2, "4");
     EXPECT_TRUE(d.Option1());
@@ -279,7 +279,7 @@ TEST_P(SaveRefusal, NamesTheBoxAndWritesNothing) {
     CustomFilterForm& d = dialog();
     const UnsavableCase& c = GetParam();
     (c.box < 25 ? d.Text1[c.box] : (c.box == 25 ? d.Text2 : d.Text3)) = c.text;
-    EXPECT_EQ(save(folder.file("x.FLR")), FileOutcome::Failed);
+    EXPECT_EQ(save(folder.file("x.FLR")).kind, Outcome::Kind::Failed);
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(eventsFrom(0, "dialog:").empty());  // not even asked for a name
     EXPECT_TRUE(folder.empty());
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(CustomDialog, FailedSaveSaysWhyAndShowsTheChosenTitle) {
-    EXPECT_EQ(save(folder.file("missing/x.FLR")), FileOutcome::Failed);
+    EXPECT_EQ(save(folder.file("missing/x.FLR")).kind, Outcome::Kind::Failed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(host.messages[0].starts_with("Cannot write "));
     EXPECT_NE(host.messages[0].find("No such file or directory"), std::string::npos);
@@ -313,7 +313,7 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
         d.Text1[index] = "r" + std::to_string(index);
     d.chooseOption1();
     const std::string path = folder.file("ring.FLR");
-    ASSERT_EQ(save(path), FileOutcome::Done);
+    ASSERT_EQ(save(path).kind, Outcome::Kind::Done);
     EXPECT_TRUE(
         TempFolder::read(path).starts_with(testing::filterFileBytes({"3", "9", "0", "r0"})));
 
@@ -321,7 +321,7 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
     CustomFilterForm& fresh = other.customFilterForm(img);
     fresh.chooseOption2();
     other.dialogAnswers.push_back(path);
-    ASSERT_EQ(fresh.FileLoad_Click(), FileOutcome::Done);
+    ASSERT_EQ(fresh.FileLoad_Click().kind, Outcome::Kind::Done);
     EXPECT_TRUE(fresh.Option1());
     for (int index : CustomFilterForm::outerRing()) {
         EXPECT_FALSE(fresh.boxVisible(index));
@@ -349,12 +349,12 @@ TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
         d.Text2 = randomText();
         d.Text3 = randomText();
         trial % 2 ? d.chooseOption1() : d.chooseOption2();
-        ASSERT_EQ(save(path), FileOutcome::Done);
+        ASSERT_EQ(save(path).kind, Outcome::Kind::Done);
 
         RecordingHost other;
         CustomFilterForm& fresh = other.customFilterForm(img);
         other.dialogAnswers.push_back(path);
-        ASSERT_EQ(fresh.FileLoad_Click(), FileOutcome::Done);
+        ASSERT_EQ(fresh.FileLoad_Click().kind, Outcome::Kind::Done);
         ASSERT_EQ(fresh.texts(), d.texts());
     }
 }
@@ -374,7 +374,7 @@ TEST_P(LoadSize, ChoosesThreeByThreeOnlyForTheNumberThree) {
     GetParam().threeByThree ? d.chooseOption2() : d.chooseOption1();
     std::vector<std::string> fields(28, "1");
     fields[0] = GetParam().field;
-    ASSERT_EQ(load(filterFile(fields, "size.FLR")), FileOutcome::Done);
+    ASSERT_EQ(load(filterFile(fields, "size.FLR")).kind, Outcome::Kind::Done);
     EXPECT_EQ(d.Option1(), GetParam().threeByThree);
     for (int index : CustomFilterForm::outerRing())
         EXPECT_EQ(d.boxVisible(index), !GetParam().threeByThree);
@@ -390,14 +390,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSize,
 TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
     CustomFilterForm& d = dialog();
     const filterfile::FilterTexts before = d.texts();
-    EXPECT_EQ(load(filterFile({"5", "2"}, "two.FLR")), FileOutcome::Short);
+    const Outcome loaded = load(filterFile({"5", "2"}, "two.FLR"));
+    EXPECT_EQ(loaded.kind, Outcome::Kind::Done);
     EXPECT_FALSE(d.Option1());
     EXPECT_EQ(d.Text2, before.divisor);
     EXPECT_EQ(d.Text3, before.bias);
     EXPECT_EQ(d.Text1, before.weights);
     EXPECT_EQ(d.caption(), "two.FLR");
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("ends after 2 fields"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>{loaded.message}, host.messages);
+    EXPECT_NE(loaded.message.find("ends after 2 fields"), std::string::npos);
 }
 
 TEST_F(CustomDialog, AShortFileSetsTheWeightsUpToTheLastFieldRead) {
@@ -405,7 +406,7 @@ TEST_F(CustomDialog, AShortFileSetsTheWeightsUpToTheLastFieldRead) {
     std::vector<std::string> fields{"3", "d", "b"};
     for (int i = 0; i < 7; ++i)
         fields.push_back("w" + std::to_string(i));
-    EXPECT_EQ(load(filterFile(fields, "ten.FLR")), FileOutcome::Short);
+    EXPECT_EQ(load(filterFile(fields, "ten.FLR")).kind, Outcome::Kind::Done);
     EXPECT_EQ(d.Text2, "d");
     EXPECT_EQ(d.Text3, "b");
     EXPECT_EQ(d.Text1[6], "w6");
@@ -417,7 +418,7 @@ TEST_F(CustomDialog, FieldsAfterThe28thAreIgnored) {
     std::vector<std::string> fields{"5", "2", "1"};
     for (int i = 0; i < 37; ++i)
         fields.push_back(std::to_string(i));
-    EXPECT_EQ(load(filterFile(fields, "forty.FLR")), FileOutcome::Done);
+    EXPECT_EQ(load(filterFile(fields, "forty.FLR")).message, "");
     EXPECT_EQ(dialog().Text1[24], "24");
     EXPECT_TRUE(host.messages.empty());
 }
@@ -426,7 +427,7 @@ struct BrokenCase {
     const char* name;
     std::string bytes;  // nothing written when empty and exists is false
     bool exists;
-    FileOutcome outcome;
+    Outcome::Kind outcome;  // an empty file is loaded, as far as it goes, with a message
     const char* messageHolds;
 };
 void PrintTo(const BrokenCase& c, std::ostream* os) {
@@ -442,20 +443,22 @@ TEST_P(LoadBroken, ChangesNothingButTheCaptionAndSaysWhy) {
     const filterfile::FilterTexts before = d.texts();
     const std::string path = folder.file("broken.FLR");
     if (c.exists) TempFolder::write(path, c.bytes);
-    EXPECT_EQ(load(path), c.outcome);
+    const Outcome loaded = load(path);
+    EXPECT_EQ(loaded.kind, c.outcome);
     EXPECT_EQ(d.texts(), before);
     EXPECT_EQ(d.caption(), "broken.FLR");
     ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(loaded.message, host.messages[0]);
     EXPECT_NE(host.messages[0].find(c.messageHolds), std::string::npos) << host.messages[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadBroken,
-    ::testing::Values(BrokenCase{"missing", "", false, FileOutcome::Failed,
+    ::testing::Values(BrokenCase{"missing", "", false, Outcome::Kind::Failed,
                                  "No such file or directory"},
-                      BrokenCase{"empty", "", true, FileOutcome::Short, "holds no fields"},
+                      BrokenCase{"empty", "", true, Outcome::Kind::Done, "holds no fields"},
                       BrokenCase{"megabytes_on_one_line", std::string(2 << 20, '5'), true,
-                                 FileOutcome::Failed, "longer than"}),
+                                 Outcome::Kind::Failed, "longer than"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CustomDialog, BinaryGarbageLoadsAsTextsWithoutHarm) {
@@ -465,8 +468,7 @@ TEST_F(CustomDialog, BinaryGarbageLoadsAsTextsWithoutHarm) {
         garbage += static_cast<char>(random());
     const std::string path = folder.file("noise.FLR");
     TempFolder::write(path, garbage);
-    const FileOutcome outcome = load(path);
-    EXPECT_TRUE(outcome == FileOutcome::Done || outcome == FileOutcome::Short);
+    EXPECT_EQ(load(path).kind, Outcome::Kind::Done);
     dialog().Command1_Click();  // whatever the texts, Process Now stores or refuses cleanly
 }
 
@@ -474,7 +476,7 @@ TEST_F(CustomDialog, LoadFollowedByCancelKeepsTheSharedSettings) {
     CustomFilterForm& d = dialog();
     d.Command1_Click();
     std::vector<std::string> fields(28, "2");
-    ASSERT_EQ(load(filterFile(fields, "twos.FLR")), FileOutcome::Done);
+    ASSERT_EQ(load(filterFile(fields, "twos.FLR")).kind, Outcome::Kind::Done);
     d.Command2_Click();
     EXPECT_EQ(d.Text1[0], "2");
     EXPECT_EQ(img.FilterKernel[0][0], 0.0f);

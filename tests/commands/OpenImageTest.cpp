@@ -144,13 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooLarge,
 struct OutcomeCase {
     const char* name;
     std::string (*file)(OpenImage& test);  // what the dialog returns
-    commands::OpenOutcome::Status status;
+    Outcome::Kind kind;
 };
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Outcome : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
+class OpenOutcomes : public OpenImage, public ::testing::WithParamInterface<OutcomeCase> {
 public:
     std::string picture(int width, int height) {
         return bitmap("p.bmp", gradientPicture(width, height));
@@ -168,34 +168,37 @@ public:
 };
 
 // The outcome says how the command ended, and its message is the one the user was shown.
-TEST_P(Outcome, SaysHowTheCommandEndedWithTheMessageShown) {
-    const commands::OpenOutcome outcome = open(GetParam().file(*this));
-    EXPECT_EQ(outcome.status, GetParam().status);
-    const bool told = outcome.status == commands::OpenOutcome::Refused ||
-                      outcome.status == commands::OpenOutcome::Failed;
+TEST_P(OpenOutcomes, SaysHowTheCommandEndedWithTheMessageShown) {
+    const Outcome outcome = open(GetParam().file(*this));
+    EXPECT_EQ(outcome.kind, GetParam().kind);
+    const bool told =
+        outcome.kind == Outcome::Kind::Refused || outcome.kind == Outcome::Kind::Failed;
     ASSERT_EQ(host.messages.size(), told ? 1u : 0u);
     EXPECT_EQ(outcome.message, told ? host.messages[0] : "");
+    EXPECT_EQ(outcome.reason, outcome.message);
     if (told) {
         EXPECT_FALSE(outcome.message.empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Outcome,
+    Cases, OpenOutcomes,
     ::testing::Values(
         OutcomeCase{"cancelled", [](OpenImage&) { return std::string(); },
-                    commands::OpenOutcome::Cancelled},
-        OutcomeCase{"read_in", [](OpenImage& t) { return static_cast<Outcome&>(t).picture(5, 4); },
-                    commands::OpenOutcome::ReadIn},
+                    Outcome::Kind::Cancelled},
+        OutcomeCase{"read_in",
+                    [](OpenImage& t) { return static_cast<OpenOutcomes&>(t).picture(5, 4); },
+                    Outcome::Kind::Done},
         OutcomeCase{"too_large",
-                    [](OpenImage& t) { return static_cast<Outcome&>(t).picture(801, 3); },
-                    commands::OpenOutcome::Refused},
-        OutcomeCase{"not_a_picture", [](OpenImage& t) { return static_cast<Outcome&>(t).text(); },
-                    commands::OpenOutcome::Failed},
-        OutcomeCase{"missing", [](OpenImage& t) { return static_cast<Outcome&>(t).missing(); },
-                    commands::OpenOutcome::Failed},
-        OutcomeCase{"fifo", [](OpenImage& t) { return static_cast<Outcome&>(t).fifo(); },
-                    commands::OpenOutcome::Failed}),
+                    [](OpenImage& t) { return static_cast<OpenOutcomes&>(t).picture(801, 3); },
+                    Outcome::Kind::Refused},
+        OutcomeCase{"not_a_picture",
+                    [](OpenImage& t) { return static_cast<OpenOutcomes&>(t).text(); },
+                    Outcome::Kind::Failed},
+        OutcomeCase{"missing", [](OpenImage& t) { return static_cast<OpenOutcomes&>(t).missing(); },
+                    Outcome::Kind::Failed},
+        OutcomeCase{"fifo", [](OpenImage& t) { return static_cast<OpenOutcomes&>(t).fifo(); },
+                    Outcome::Kind::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the batch front end's options a picture wider than 800 is refused from its header,
@@ -208,8 +211,8 @@ TEST_F(OpenImage, TooLargeFromTheHeaderIsRefusedWithoutTakingThePicture) {
     host.loadOptions.readStreams = true;
     host.loadOptions.limits.maxSide = 800;
 
-    const commands::OpenOutcome outcome = open(bitmap("wide.bmp", gradientPicture(801, 3)));
-    EXPECT_EQ(outcome.status, commands::OpenOutcome::Refused);
+    const Outcome outcome = open(bitmap("wide.bmp", gradientPicture(801, 3)));
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Refused);
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"dialog:open",
                                         "message:Image too large to process. Please try loading a "
@@ -248,8 +251,8 @@ TEST(OpenImageMemory, APictureThatCannotGetItsMemoryIsRefusedWithNotEnoughMemory
     auto session = std::make_unique<Session>();
     session->imgMod.ImageWidth = 30;
     host.dialogAnswers.push_back("/any/picture.bmp");
-    const commands::OpenOutcome outcome = commands::FileOpen(host, *session);
-    EXPECT_EQ(outcome.status, commands::OpenOutcome::Failed);
+    const Outcome outcome = commands::FileOpen(host, *session);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Failed);
     EXPECT_EQ(outcome.message, "not enough memory");
     EXPECT_EQ(host.messages, std::vector<std::string>{"not enough memory"});
     EXPECT_EQ(session->imgMod.ImageWidth, 0);
@@ -368,10 +371,11 @@ TEST_P(NamedFile, OpensAsTheDialogsChoice) {
     commands::FileOpen(namedHost, *namedSession);
     host.events.clear();
     namedHost.events.clear();
-    const commands::OpenOutcome chosen = open(file);
-    const commands::OpenOutcome named = commands::OpenImageFile(namedHost, *namedSession, file);
-    EXPECT_EQ(named.status, chosen.status);
+    const Outcome chosen = open(file);
+    const Outcome named = commands::OpenImageFile(namedHost, *namedSession, file);
+    EXPECT_EQ(named.kind, chosen.kind);
     EXPECT_EQ(named.message, chosen.message);
+    EXPECT_EQ(named.reason, chosen.reason);
 
     std::vector<std::string> expected = host.events;
     ASSERT_FALSE(expected.empty());

@@ -116,7 +116,7 @@ TEST_P(CustomRule, GivesEveryComputedPixel) {
     const RuleCase& c = GetParam();
     picture(9, 8, c.picture);
     user(only(c.texts), c.fiveByFive);
-    EXPECT_TRUE(commands::ProcessCustom(host, *session));
+    EXPECT_TRUE(commands::ProcessCustom(host, *session).isDone());
     const int r = c.fiveByFive ? 2 : 1;
     for (int y = r; y <= 8 - r - 1; ++y) {
         for (int x = r; x <= 9 - r - 1; ++x) {
@@ -249,7 +249,7 @@ TEST_F(CustomRun, CancelRunsNothing) {
     picture(6, 6, varied);
     const QImage before = testing::imageOf(host.picture().pixels());
     host.onCustomFilterDialog = [](CustomFilterForm& d) { d.Command2_Click(); };
-    EXPECT_FALSE(commands::ProcessCustom(host, *session));
+    EXPECT_EQ(commands::ProcessCustom(host, *session).kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(img.FilterCancelled, kTrue);
     EXPECT_EQ(testing::imageOf(host.picture().pixels()), before);
     EXPECT_EQ(host.events.back(), "custom:hidden");
@@ -260,7 +260,9 @@ TEST_F(CustomRun, TimesFromTheDialogsCloseAndPumpsOnceBeforeTheFrame) {
     picture(5, 4, varied);
     user({});
     host.timerReadings = {100.0, 102.25};
-    commands::ProcessCustom(host, *session);
+    const Outcome ran = commands::ProcessCustom(host, *session);
+    EXPECT_EQ(ran.kind, Outcome::Kind::Done);
+    EXPECT_EQ(ran.message, "Processing completed in 2.250");
     const std::size_t hidden = position("custom:hidden");
     ASSERT_LT(hidden + 3, host.events.size());
     EXPECT_EQ(host.events[hidden + 1], "timer");

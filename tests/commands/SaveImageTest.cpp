@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
-    EXPECT_EQ(save(path("empty.bmp")).status, commands::SaveOutcome::Saved);
+    EXPECT_EQ(save(path("empty.bmp")).kind, Outcome::Kind::Done);
     ASSERT_EQ(host.dialogsShown.size(), 1u);
     EXPECT_EQ(host.dialogsShown[0].kind, FileDialogBackend::Kind::Save);
     EXPECT_EQ(host.dialogsShown[0].fileName, "");
@@ -66,7 +66,7 @@ TEST_F(SaveImage, CancelledWritesNothing) {
     const std::string file = bitmap("opened.bmp", gradientPicture(10, 10));
     open(file);
     const std::string before = readFile(file);
-    EXPECT_EQ(save("").status, commands::SaveOutcome::Cancelled);
+    EXPECT_EQ(save("").kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(host.commonDialog().FileName, file);
     EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Files).size(), 1);
@@ -90,10 +90,12 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 10000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const commands::SaveOutcome failed = save(path("old.bmp"));
+    const Outcome failed = save(path("old.bmp"));
     ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
+    EXPECT_EQ(failed.kind, Outcome::Kind::Failed);
     EXPECT_EQ(failed.reason, "File too large");
+    EXPECT_EQ(std::vector<std::string>{failed.message}, host.messages);
+
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"Cannot write " + path("old.bmp") + ": File too large"});
     EXPECT_EQ(readFile(path("old.bmp")), "the old file");
@@ -103,9 +105,10 @@ TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(SaveImage, FolderThatDoesNotExistIsReported) {
-    const commands::SaveOutcome failed = save(path("missing/out.bmp"));
-    EXPECT_EQ(failed.status, commands::SaveOutcome::Failed);
+    const Outcome failed = save(path("missing/out.bmp"));
+    EXPECT_EQ(failed.kind, Outcome::Kind::Failed);
     EXPECT_EQ(failed.reason, "No such file or directory");
+    EXPECT_EQ(std::vector<std::string>{failed.message}, host.messages);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Cannot write " + path("missing/out.bmp") +
                                                       ": No such file or directory"});
 }

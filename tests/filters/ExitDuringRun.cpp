@@ -25,8 +25,8 @@ int main(int argc, char* argv[]) {
     // The state Open Image leaves for a 40 x 30 picture.
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(0xFF336699u);
-    imageproc::PixelBuffer pixels = imageproc::testing::pixelsOf(picture);
-    form.Picture1->take(pixels);
+    imageproc::testing::give(form.Picture1->image(), picture);
+    form.Picture1->fitToImage();
     imageproc::ImgMod& img = session->imgMod;
     img.ImageWidth = 40;
     img.ImageHeight = 30;

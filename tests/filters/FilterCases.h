@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
+#include "filters/Outcome.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
 
 class Host;
-class Random;
 struct Session;
 
 namespace testing {
@@ -20,22 +20,27 @@ enum class StartRead { First, AfterProgressShown, AfterWorkSurface };
 
 // One filter command of the frame, with what the tests expect of it.
 struct FilterCase {
-    const char* name;
-    void (*command)(Host&, Session&);
+    const char* name;  // also the name of its table in FilterTables.h
+    Outcome (*command)(Host&, Session&);
     const char* caption;
     int inset;  // the first row and column written, and the distance of the last from the edge
     StartRead start;
-    Rgb16 (*rule)(const ImgMod&, Random&, int y, int x);  // the rule, one pixel at a time
 };
 void PrintTo(const FilterCase& c, std::ostream* os);
 
 std::span<const FilterCase> frameFilters();
 
-// What a run of the filter leaves on a picture: `before` with every pixel inside its one-pixel
-// frame replaced by the rule's colour where the rule writes (rows and columns inset to size - 1
-// - inset of the image in the store) and black elsewhere. Diffuse draws from `random`.
-QImage expectedAfter(const QImage& before, const ImgMod& img, const FilterCase& filter,
-                     Random& random);
+// What one run of the filter from a program start leaves on the top-left width x height corner
+// of the table's picture, opened on its own: its frame as it was, the pixels the filter writes
+// (rows and columns inset to size - 1 - inset) as the table's run gives them, and black
+// elsewhere inside the frame. A written pixel's neighbours all lie in the corner, and Diffuse
+// writes at most its first pixel there, with the sequence's first two numbers, so the table's
+// run gives it.
+QImage expectedOnCorner(const FilterCase& filter, int width, int height);
+
+// The picture with everything inside its one-pixel frame black: what a run leaves when no row
+// runs.
+QImage withBlackInterior(const QImage& picture);
 
 }  // namespace testing
 }  // namespace imageproc

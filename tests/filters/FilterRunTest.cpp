@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FilterCases.h"
+#include "FilterTables.h"
 #include "commands/Commands.h"
 #include "commands/Layout.h"
 #include "platform/PersistentImage.h"
@@ -32,19 +33,20 @@ bool sameStore(const ImgMod& a, const ImgMod& b) {
            a.ImageHeight == b.ImageHeight;
 }
 
+// The fixture's table after the run, pixel for pixel; Diffuse draws two numbers for each of the
+// 3 x 3 pixels it writes.
 TEST_P(FrameFilters, ReplacesTheInteriorKeepsTheFrameAndLeavesTheStore) {
     Program program;
-    const QImage before = patternPicture(23, 17);
-    program.open(before);
+    program.open(pictureOf("picture"));
     const auto storeBefore = std::make_unique<ImgMod>(program.img());
 
-    GetParam().command(program.host, *program.session);
+    const Outcome outcome = GetParam().command(program.host, *program.session);
 
-    Random replay;
-    const QImage expected = expectedAfter(before, program.img(), GetParam(), replay);
-    EXPECT_EQ(firstDifference(program.picture(), expected), "");
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
+    EXPECT_EQ(firstDifference(program.picture(), pictureOf(GetParam().name)), "");
     EXPECT_TRUE(sameStore(program.img(), *storeBefore));
-    EXPECT_EQ(program.session->random.drawn(), replay.drawn());
+    const bool diffuse = GetParam().command == commands::ProcessDiffuse;
+    EXPECT_EQ(program.session->random.drawn(), diffuse ? 2u * 3 * 3 : 0u);
 }
 
 // Filters never compound: a second run starts from the store again. Diffuse moves the random
@@ -168,14 +170,12 @@ TEST_P(FrameFilters, SmallPictures) {
         for (int width = 1; width <= 5; ++width) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
             Program program;
-            const QImage before = patternPicture(width, height);
-            program.open(before);
+            program.open(pictureOf("picture").copy(0, 0, width, height));
             GetParam().command(program.host, *program.session);
 
-            Random replay;
-            EXPECT_EQ(firstDifference(program.picture(),
-                                      expectedAfter(before, program.img(), GetParam(), replay)),
-                      "");
+            EXPECT_EQ(
+                firstDifference(program.picture(), expectedOnCorner(GetParam(), width, height)),
+                "");
             std::vector<float> expectedValues;
             for (int y = GetParam().inset; y <= height - 1 - GetParam().inset; ++y) {
                 expectedValues.push_back(static_cast<float>(100.0 * y / (height - 1)));
@@ -194,9 +194,7 @@ TEST_P(FrameFilters, SmallPictures) {
 // message comes.
 TEST_P(FrameFilters, NoImageBlackensTheInteriorOfWhateverIsShown) {
     const auto expectBlackInterior = [](Program& program, const QImage& shown) {
-        Random unused;
-        const QImage expected = expectedAfter(shown, program.img(), frameFilters()[0], unused);
-        EXPECT_EQ(firstDifference(program.picture(), expected), "");
+        EXPECT_EQ(firstDifference(program.picture(), withBlackInterior(shown)), "");
         EXPECT_TRUE(program.host.progressValues.empty());
         EXPECT_EQ(program.host.pumps, 0);
         EXPECT_EQ(program.host.count("hide"), 1);

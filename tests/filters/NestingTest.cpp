@@ -7,21 +7,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FilterCases.h"
+#include "FilterTables.h"
 #include "commands/Commands.h"
-#include "filters/Colour.h"
-#include "filters/Diffuse.h"
-#include "filters/Emboss.h"
-#include "filters/Sharpen.h"
-#include "filters/Smooth.h"
-#include "filters/Solarize.h"
-#include "platform/PictureFile.h"
-#include "platform/Random.h"
-#include "platform/gdi.h"
 #include "support/Program.h"
 #include "support/QtPixels.h"
 
@@ -49,112 +40,53 @@ TEST_P(NestedInRun, AnotherFilterRunsToItsEndAndTheRunGoesOn) {
     const FilterCase& inner =
         frameFilters()[GetParam().command == commands::ProcessSharpen ? 0 : 1];
     Program program;
-    const QImage before = patternPicture(16, 12);
-    program.open(before);
+    program.open(pictureOf("picture"));
     program.host.timerReadings = {1.0, 2.0, 2.5,
                                   4.0};  // outer start, inner start, inner end, outer end
     chooseDuringSecondPump(program, [&] { inner.command(program.host, *program.session); });
-    GetParam().command(program.host, *program.session);
+    const Outcome outcome = GetParam().command(program.host, *program.session);
 
-    Random replay;
-    EXPECT_EQ(firstDifference(program.picture(),
-                              expectedAfter(before, program.img(), GetParam(), replay)),
-              "");
+    EXPECT_EQ(firstDifference(program.picture(), pictureOf(GetParam().name)), "");
     EXPECT_EQ(program.host.messages, (std::vector<std::string>{"Processing completed in .500",
                                                                "Processing completed in 3.000"}));
+    EXPECT_EQ(outcome.message, "Processing completed in 3.000");
     EXPECT_EQ(program.host.progressCaption, inner.caption);
     EXPECT_FALSE(program.host.progressShown);
     EXPECT_EQ(program.host.count("hide"), 2);
 }
 
-// Diffuse inside Diffuse: both draw from the one sequence, the inner run's numbers between the
-// outer run's second and third rows.
+// Diffuse inside Diffuse: both draw from the one sequence, the inner run's 18 numbers between
+// the outer run's second and third rows.
 TEST(NestedDiffuse, DrawsTheInnerRunsNumbersBetweenTheOuterRunsRows) {
     Program program;
-    const QImage before = patternPicture(11, 9);
-    program.open(before);
+    program.open(pictureOf("picture"));
     chooseDuringSecondPump(program,
                            [&] { commands::ProcessDiffuse(program.host, *program.session); });
     commands::ProcessDiffuse(program.host, *program.session);
 
-    const ImgMod& img = program.img();
-    const int pixelsPerRow = 11 - 4, rows = 9 - 4;
-    Random replay;
-    QImage expected = before.copy();
-    for (int y = 1; y < 8; ++y) {
-        for (int x = 1; x < 10; ++x)
-            expected.setPixel(x, y, 0xFF000000u);
-    }
-    for (int y = 2; y <= 6; ++y) {
-        if (y == 4) {
-            for (int i = 0; i < 2 * pixelsPerRow * rows; ++i)
-                replay.next();  // the inner run
-        }
-        for (int x = 2; x <= 8; ++x) {
-            const int dy = diffuseOffset(replay.next());
-            const int dx = diffuseOffset(replay.next());
-            expected.setPixel(x, y, gdi::toRgb32(composeColour(img.PixelStore[y + dy][x + dx])));
-        }
-    }
-    EXPECT_EQ(firstDifference(program.picture(), expected), "");
-    EXPECT_EQ(program.session->random.drawn(), replay.drawn());
+    EXPECT_EQ(firstDifference(program.picture(), pictureOf("Diffuse in Diffuse")), "");
+    EXPECT_EQ(program.session->random.drawn(), 2u * 2 * 3 * 3);
 }
 
-// What the interrupted run must leave after Open Image of `next` inside its pump after row
-// `inset + 1`: its work surface keeps the first picture's size; the rows before the open read
-// the first store and width, the rows after it the new ones (the row end stays), and Diffuse
-// draws for every pixel of them, on the surface or not; the copy-back lands on the new picture,
-// clipped to both.
-QImage expectedAfterNestedOpen(const FilterCase& filter, const ImgMod& storeBefore,
-                               const ImgMod& storeAfter, const QImage& first, const QImage& next) {
-    QImage surface(first.size(), QImage::Format_RGB32);
-    surface.fill(0xFF000000u);
-    Random replay;
-    const int inset = filter.inset;
-    for (int y = inset; y <= storeBefore.ImageHeight - 1 - inset; ++y) {
-        const ImgMod& img = y <= inset + 1 ? storeBefore : storeAfter;
-        for (int x = inset; x <= img.ImageWidth - 1 - inset; ++x) {
-            const gdi::COLORREF colour = composeColour(filter.rule(img, replay, y, x));
-            if (x < surface.width() && y < surface.height()) {
-                surface.setPixel(x, y, gdi::toRgb32(colour));
-            }
-        }
-    }
-    QImage expected = next.convertToFormat(QImage::Format_RGB32);
-    for (int y = 1; y <= std::min(next.height() - 2, surface.height() - 1); ++y) {
-        for (int x = 1; x <= std::min(next.width() - 2, surface.width() - 1); ++x) {
-            expected.setPixel(x, y, surface.pixel(x, y));
-        }
-    }
-    return expected;
-}
-
-struct OpenCase {
-    const char* name;
-    int firstWidth, firstHeight, nextWidth, nextHeight;
-};
-
-// Open Image of a smaller, a larger, and a wider but lower picture inside the pump.
+// Open Image of a smaller, a larger, and a wider but lower picture inside the pump after row
+// inset + 1. The rows before it read the first store and width, the rows after it the new ones
+// (the row end stays), Diffuse drawing for every pixel of them, and the work surface keeps the
+// first picture's size; the copy-back lands on the new picture, clipped to both.
 TEST_P(NestedInRun, OpenImageOfAnotherSizeAppliesToTheRestOfTheRun) {
-    for (const OpenCase& c : {OpenCase{"smaller", 20, 20, 8, 6}, OpenCase{"larger", 10, 10, 30, 25},
-                              OpenCase{"wider, lower", 12, 14, 40, 5}}) {
-        SCOPED_TRACE(c.name);
+    for (const char* next : {"smaller", "larger", "wider, lower"}) {
+        SCOPED_TRACE(next);
         Program program;
-        const QImage first = patternPicture(c.firstWidth, c.firstHeight, 1);
-        const QImage next = patternPicture(c.nextWidth, c.nextHeight, 2);
-        program.open(first);
-        const auto storeBefore = std::make_unique<ImgMod>(program.img());
-        const std::string nextFile = program.file(next, "next.bmp");
+        program.open(pictureOf("picture"));
+        const std::string nextFile = program.file(pictureOf(next), "next.bmp");
         chooseDuringSecondPump(program, [&] {
             program.host.dialogAnswers.push_back(nextFile);
             commands::FileOpen(program.host, *program.session);
         });
         GetParam().command(program.host, *program.session);
 
-        EXPECT_EQ(
-            firstDifference(program.picture(), expectedAfterNestedOpen(GetParam(), *storeBefore,
-                                                                       program.img(), first, next)),
-            "");
+        EXPECT_EQ(firstDifference(program.picture(),
+                                  pictureOf(std::string(GetParam().name) + " to " + next)),
+                  "");
         const auto& values = program.host.progressValues;
         EXPECT_TRUE(std::all_of(values.begin(), values.end(),
                                 [](float v) { return v >= 0.0f && v <= 100.0f; }));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/CommonDialog.h"
-#include "platform/Failure.h"
 #include "platform/widgets/FileDialog.h"
 #include "support/RecordingHost.h"
 
@@ -108,24 +107,6 @@ TEST(CommonDialog, ActionsAndShowsPickTheDialog) {
     EXPECT_EQ(host.dialogsShown[1].kind, Kind::Save);
     EXPECT_EQ(host.dialogsShown[2].kind, Kind::Open);
     EXPECT_EQ(host.dialogsShown[3].kind, Kind::Save);
-}
-
-TEST(CommonDialog, CancelErrorRaisesAFailureAndKeepsTheName) {
-    testing::RecordingHost host;
-    CommonDialog& dialog = host.commonDialog();
-    dialog.FileName = "kept.flr";
-    dialog.CancelError = true;
-    try {
-        dialog.ShowOpen();
-        FAIL() << "no failure raised";
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(), "Cancel was selected.");
-    }
-    EXPECT_EQ(dialog.FileName, "kept.flr");
-
-    host.dialogAnswers = {"/f/chosen.flr"};
-    EXPECT_NO_THROW(dialog.ShowSave());
-    EXPECT_EQ(dialog.FileName, "/f/chosen.flr");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void EventPumpTest::pacedPumpHandlesWhatIsPendingAtMostOnceAMillisecond() {
     constexpr int kPasses = 5;
     int posted = 0;
     int handled = 0;
-    runtime::PacedEventPump pump;
+    PacedEventPump pump;
 
     int passes = 0;
     int calls = 0;

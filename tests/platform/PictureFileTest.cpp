@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -284,7 +285,10 @@ TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
 }
 
 TEST_F(PictureFileTest, NullPictureIsNotSaved) {
-    EXPECT_EQ(SavePicture(PixelBuffer(), path("none.bmp")).reason, "There is no picture to save");
+    const WriteResult result = SavePicture(PixelBuffer(), path("none.bmp"));
+    EXPECT_EQ(result.state, WriteResult::State::NotWritten);
+    EXPECT_EQ(result.reason, "There is no picture to save");
+    EXPECT_FALSE(std::filesystem::exists(path("none.bmp")));
 }
 
 }  // namespace

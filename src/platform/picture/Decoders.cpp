@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/picture/PixelBuffer.h"
+
 namespace imageproc::codecs {
 
 DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
@@ -28,7 +30,7 @@ DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
 }
 
 DecodeResult outOfMemory() {
-    return DecodeResult::failed("not enough memory");
+    return DecodeResult::failed(std::string(kNotEnoughMemory));
 }
 
 Format sniff(std::span<const std::uint8_t> bytes) {

@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace imageproc {
+
+// What the user is told when a picture, a work surface or anything else cannot get its memory.
+inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 
 // A picture's pixels: width x height 32-bit values 0xFFRRGGBB, rows top to bottom, each row
 // contiguous and stride() pixels apart. A QImage of Format_RGB32 wraps them without a copy.
@@ -13,8 +17,9 @@ namespace imageproc {
 // picture after another allocates once. Pixels outside width x height are never read.
 class PixelBuffer {
 public:
-    // Opaque alpha, as every stored pixel carries it.
+    // Opaque alpha, as every stored pixel carries it, and so opaque black.
     static constexpr std::uint32_t kOpaque = 0xFF000000u;
+    static constexpr std::uint32_t kOpaqueBlack = kOpaque;
 
     PixelBuffer() = default;
     ~PixelBuffer() { release(); }

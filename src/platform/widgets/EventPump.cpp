@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include "platform/Runtime.h"
+#include "platform/Clock.h"
 
-namespace imageproc::runtime {
+namespace imageproc {
 
 void DoEvents() {
     QCoreApplication::processEvents();
@@ -18,4 +18,4 @@ void PacedEventPump::run() {
     lastPass_ = Timer();
 }
 
-}  // namespace imageproc::runtime
+}  // namespace imageproc

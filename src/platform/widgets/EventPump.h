@@ -2,7 +2,7 @@
 
 // The desktop program's event pump, over Qt's event loop.
 
-namespace imageproc::runtime {
+namespace imageproc {
 
 // Handles the pending window messages and user commands, running their handlers to their end.
 void DoEvents();
@@ -20,4 +20,4 @@ private:
     double lastPass_ = -1.0;
 };
 
-}  // namespace imageproc::runtime
+}  // namespace imageproc

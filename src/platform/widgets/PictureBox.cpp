@@ -16,12 +16,6 @@ PictureBox::PictureBox(int innerWidth, int innerHeight, QWidget* parent)
     fitToImage();
 }
 
-void PictureBox::take(PixelBuffer& picture) {
-    image_.take(picture);
-    fitToImage();
-    update();
-}
-
 void PictureBox::fitToImage() {
     resize(image_.pixels().width() + 2 * kBorder, image_.pixels().height() + 2 * kBorder);
 }

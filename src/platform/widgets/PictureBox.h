@@ -16,10 +16,6 @@ public:
 
     PersistentImage& image() { return image_; }
 
-    // Takes the picture's pixels by exchange (see PersistentImage::take), sizes itself to it
-    // and paints it.
-    void take(PixelBuffer& picture);
-
     // Sizes the box to its persistent image, border included.
     void fitToImage();
 

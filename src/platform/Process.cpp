@@ -1,17 +1,10 @@
-#include "platform/Runtime.h"
+#include "platform/Process.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-namespace imageproc::runtime {
-
-double Timer() {
-    using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+namespace imageproc::process {
 
 std::string programFolder() {
     std::error_code error;
@@ -24,4 +17,4 @@ void endProgram() {
     std::_Exit(0);
 }
 
-}  // namespace imageproc::runtime
+}  // namespace imageproc::process

@@ -1,0 +1,87 @@
+// imageproc-cli whose memory runs out where a filter run makes its work surface: the built
+// program in a child process, with an allocator preloaded that refuses one allocation of the
+// picture's size. A 400 x 300 picture's pixels take 480,000 bytes: the first such allocation
+// holds the decoded picture, the second is the work surface.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+
+#include "support/QtPixels.h"
+#include "support/TempFolder.h"
+
+namespace imageproc::testing {
+namespace {
+
+constexpr const char* kNoWorkSurface = "480000:2";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result runCli(const TempFolder& folder, const QStringList& arguments, const char* failing) {
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAIL_ALLOC_PRELOAD));
+    environment.insert(QStringLiteral("IMAGEPROC_FAIL_ALLOC"), QString::fromUtf8(failing));
+    cli.setProcessEnvironment(environment);
+    cli.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+    cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
+    Result result;
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
+    result.status = cli.exitCode();
+    result.out = cli.readAllStandardOutput().toStdString();
+    result.err = cli.readAllStandardError().toStdString();
+    return result;
+}
+
+class NoWorkSurface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writePatternBitmap(folder.file("small.bmp"), 30, 20);
+        writePatternBitmap(folder.file("large.bmp"), 400, 300);
+        writePatternBitmap(folder.file("other.bmp"), 31, 21);
+    }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(folder.file(name));
+    }
+
+    TempFolder folder;
+};
+
+// Every save path: Save Image's BMP, the PNG and JPEG writers, standard output.
+TEST_F(NoWorkSurface, OnePictureFailsAndNothingIsWritten) {
+    for (const char* output : {"out.bmp", "out.png", "out.jpg", "-"}) {
+        SCOPED_TRACE(output);
+        const Result r = runCli(folder, {"large.bmp", "-o", output, "smooth"}, kNoWorkSurface);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "imageproc-cli: large.bmp: not enough memory\n");
+        EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
+        EXPECT_FALSE(exists(output));
+    }
+}
+
+// In a batch the picture counts as failed, and the pictures around it are saved.
+TEST_F(NoWorkSurface, TheBatchCountsItAsFailed) {
+    const Result r = runCli(
+        folder,
+        {"small.bmp", "large.bmp", "other.bmp", "--output-dir", "out", "-j", "1", "-v", "emboss"},
+        kNoWorkSurface);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("imageproc-cli: large.bmp: not enough memory\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("large.bmp: Processing completed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 pictures: 2 saved, 0 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists("out/small.bmp"));
+    EXPECT_FALSE(exists("out/large.bmp"));
+    EXPECT_TRUE(exists("out/other.bmp"));
+}
+
+}  // namespace
+}  // namespace imageproc::testing

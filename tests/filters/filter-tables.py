@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+# The tables of FilterTables.cpp, worked out once with a model of the filter runs written from
+# the rules' own descriptions, apart from the program: PCG32 for the random sequence, the store
+# with the records a smaller picture leaves, the frame's row and column ends, the work surface
+# and the clipped copy-back. It prints the table entries; the tests hold them as typed, and the
+# program was checked to give the same pixels. Run it again only to add a table.
+import random
+
+M64 = (1 << 64) - 1
+class Pcg:
+    def __init__(self):
+        self.state = 0x853c49e6748fea9b
+        self.drawn = 0
+    def next(self):
+        old = self.state
+        self.state = (old * 6364136223846793005 + 1442695040888963407) & M64
+        xs = (((old >> 18) ^ old) >> 27) & 0xFFFFFFFF
+        rot = old >> 59
+        bits = ((xs >> rot) | (xs << ((32 - rot) & 31))) & 0xFFFFFFFF
+        self.drawn += 1
+        return (bits >> 8) / 16777216.0
+
+def rhe(v):  # nearest, ties to even
+    return round(v)  # Python's round is ties-to-even on floats
+
+def offset(r):
+    return rhe(r * 4.0 - 2)
+
+def limit(c):
+    return 255 if c > 255 else (0 if c < 0 else c)
+
+def compose(ch):
+    return (limit(ch[0]) << 16) | (limit(ch[1]) << 8) | limit(ch[2])  # 0xRRGGBB
+
+class Store:
+    def __init__(self):
+        self.rec = {}
+        self.w = self.h = 0
+    def get(self, y, x):
+        return self.rec.get((y, x), (0, 0, 0))
+    def open(self, pic):
+        h = len(pic); w = len(pic[0])
+        self.w, self.h = w, h
+        for y in range(h):
+            for x in range(w):
+                p = pic[y][x]
+                self.rec[(y, x)] = ((p >> 16) & 255, (p >> 8) & 255, p & 255)
+
+def smooth(s, rnd, y, x):
+    return tuple(rhe(sum(s.get(y + dy, x + dx)[c] for dy in (-1, 0, 1) for dx in (-1, 0, 1)) / 9.0) for c in range(3))
+def sharpen(s, rnd, y, x):
+    a = s.get(y, x); u = s.get(y - 1, x - 1)
+    return tuple(limit(rhe((a[c] - u[c]) * 0.5 + a[c])) for c in range(3))
+def emboss(s, rnd, y, x):
+    a = s.get(y, x); l = s.get(y + 1, x + 1)
+    return tuple(abs(a[c] - l[c] + 128) for c in range(3))
+def solarize(s, rnd, y, x):
+    a = s.get(y, x)
+    return tuple(v if 128 <= v <= 255 else 255 - v for v in a)
+def diffuse(s, rnd, y, x):
+    dy = offset(rnd.next()); dx = offset(rnd.next())
+    return s.get(y + dy, x + dx)
+
+FILTERS = [("Smooth", smooth, 1), ("Sharpen", sharpen, 1), ("Emboss", emboss, 1),
+           ("Diffuse", diffuse, 2), ("Solarize", solarize, 1)]
+
+class Program:
+    def __init__(self, pic):
+        self.store = Store(); self.rnd = Pcg()
+        self.picture = [row[:] for row in pic]
+        self.store.open(pic)
+        self.pumps = 0
+        self.onPump = None
+    def pump(self):
+        self.pumps += 1
+        if self.onPump: self.onPump(self.pumps)
+    def run(self, rule, inset):
+        H0 = len(self.picture); W0 = len(self.picture[0])
+        surface = [[0] * W0 for _ in range(H0)]
+        rowEnd = self.store.h - 1 - inset
+        for y in range(inset, rowEnd + 1):
+            colEnd = self.store.w - 1 - inset
+            for x in range(inset, colEnd + 1):
+                c = compose(rule(self.store, self.rnd, y, x))
+                if x < W0 and y < H0: surface[y][x] = c
+            self.pump()
+        pic = self.picture
+        H = len(pic); W = len(pic[0])
+        for y in range(1, min(H - 2, H0 - 1) + 1):
+            for x in range(1, min(W - 2, W0 - 1) + 1):
+                pic[y][x] = surface[y][x]
+    def openPicture(self, pic):
+        self.picture = [row[:] for row in pic]
+        self.store.open(pic)
+
+def fmt(name, pic, indent="    "):
+    lines = [f"{indent}// {name}"]
+    for row in pic:
+        lines.append(indent + " ".join(f"0x{v:06X}," for v in row))
+    return "\n".join(lines)
+
+random.seed(20261226)
+def makePicture(w, h, extremes):
+    pic = [[random.randrange(0, 1 << 24) for _ in range(w)] for _ in range(h)]
+    for (x, y, v) in extremes:
+        pic[y][x] = v
+    return pic
+
+
+A = makePicture(7, 7, [(2, 2, 0x00FF00), (3, 3, 0xFF00FF), (2, 4, 0xFFFFFF), (3, 5, 0x000000),
+                       (4, 1, 0x808080), (5, 2, 0x7F7F7F)])
+entries = []
+entries.append(("picture", "the fixture", A))
+for name, rule, inset in FILTERS:
+    p = Program(A); p.run(rule, inset)
+    entries.append((name, f"after {name}", p.picture))
+p = Program(A)
+def inner(n):
+    if n == 2:
+        p.onPump = None
+        p.run(diffuse, 2)
+p.onPump = inner
+p.run(diffuse, 2)
+entries.append(("Diffuse in Diffuse", "after Diffuse with a Diffuse run inside its second pump", p.picture))
+nexts = [("smaller", makePicture(5, 5, [])), ("larger", makePicture(9, 8, [])),
+         ("wider, lower", makePicture(9, 4, []))]
+for case, N in nexts:
+    entries.append((f"{case}", f"the {case} picture, opened in the second pump", N))
+    for name, rule, inset in FILTERS:
+        p = Program(A)
+        def nested(n, p=p, N=N):
+            if n == 2:
+                p.onPump = None
+                p.openPicture(N)
+        p.onPump = nested
+        p.run(rule, inset)
+        entries.append((f"{name} to {case}", f"after {name} with Open Image of the {case} picture in its second pump", p.picture))
+lines = []
+for key, comment, pic in entries:
+    lines.append(f'    {{"{key}", {len(pic[0])}, {len(pic)}, {{')
+    for row in pic:
+        lines.append("        " + " ".join(f"0x{v:06X}," for v in row))
+    lines.append("    }},")
+print("\n".join(lines))
