@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "imageproc/Version.h"
 #include "windows/Form1.h"
 
 namespace imageproc::app {
@@ -14,9 +15,9 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: imageproc [FILE]\n"
-    "Starts the image filter tool. With FILE, a picture (GIF, BMP or JPEG, at most\n"
-    "800 x 800 pixels), the program opens it as File, Open Image does once the file is\n"
-    "chosen; further files are ignored.\n"
+    "Starts the image filter tool. With FILE, a picture (GIF, BMP, JPEG or PNG, at\n"
+    "most 800 x 800 pixels), the program opens it as File, Open Image does once the file\n"
+    "is chosen; further files are ignored.\n"
     "\n"
     "Options:\n"
     "  --help     show this text\n"
@@ -76,7 +77,7 @@ int CommandLine::answer() const {
             std::fputs(kUsage, stdout);
             return 0;
         case Answer::Version:
-            std::fputs("imageproc " IMAGEPROC_VERSION "\n", stdout);
+            std::printf("imageproc %s\n%s", kVersion, kLicenceNotice);
             return 0;
         case Answer::UsageError:
             std::fprintf(stderr, "imageproc: %s\nTry 'imageproc --help' for more information.\n",

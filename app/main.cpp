@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "CommandLine.h"
+#include "RuntimeFolder.h"
 #include "StartMessages.h"
 #include "commands/Session.h"
 #include "windows/Form1.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     const app::CommandLine commandLine(argc, argv);
     if (commandLine.answeredAlone()) return commandLine.answer();
     if (!app::StartMessages::displayNamed()) return app::StartMessages::noDisplay();
+    app::provideRuntimeFolder();
     app::StartMessages startMessages;
     QApplication application(argc, argv);
     startMessages.started();

@@ -16,6 +16,7 @@
 #include "commands/Commands.h"
 #include "commands/CustomFilterForm.h"
 #include "filterfile/FilterFile.h"
+#include "imageproc/Version.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc::cli {
@@ -37,7 +38,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& messages) {
         return 0;
     }
     if (arguments.version) {
-        std::cout << "imageproc-cli " IMAGEPROC_VERSION "\n" << std::flush;
+        std::cout << "imageproc-cli " << kVersion << '\n' << kLicenceNotice << std::flush;
         return 0;
     }
     if (!arguments.error.empty()) return usageError(arguments.error, messages);

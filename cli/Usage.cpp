@@ -22,7 +22,7 @@ const char* const kUsage =
     "                    the dialog keeps its texts for the session, so a file that ends\n"
     "                    early leaves the later boxes as the command before left them\n"
     "\n"
-    "Inputs (GIF, BMP, JPEG, ...; at most 800 x 800):\n"
+    "Inputs (GIF, BMP, JPEG or PNG; at most 800 x 800):\n"
     "  IN, --input IN      a picture to process; '-' reads it from standard input. Inputs come\n"
     "                      before the commands; use --input or ./NAME for a file named like a\n"
     "                      command\n"

@@ -8,7 +8,8 @@ packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjp
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
              clang libclang-rt-14-dev desktop-file-utils man-db xclip imagemagick parallel
-             dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu
+             dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu openbox
+             debhelper libjpeg-dev pkgconf lintian appstream groff-base
              slurm-wlm munge openssh-server openssh-client yamllint)
 fi
 

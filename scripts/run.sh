@@ -4,11 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release -DIMAGEPROC_BUILD_TESTS=OFF -DIMAGEPROC_BUILD_BENCH=OFF >/dev/null
-cmake --build --preset release -j "$(nproc)" --target imageproc imageproc-cli
+# A build folder of its own (build/app), so that this and scripts/test.sh (build/release) never
+# rebuild after each other.
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "imageproc: built, but there is no display to start it on (DISPLAY is not set)." >&2
   exit 1
 fi
-exec build/release/app/imageproc "$@"
+exec build/app/app/imageproc "$@"

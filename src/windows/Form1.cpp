@@ -17,6 +17,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ProgressBar.h"
 #include "platform/widgets/QtPictureReader.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "windows/Form2.h"
 #include "windows/Form3.h"
 #include "windows/MenuKeys.h"
@@ -210,6 +211,7 @@ void Form1::repaintWindow() {
 // does not depend on the width.)
 void Form1::fitWindowToPicture() {
     resize(QSize(Picture1->width(), menuBarHeight() + Picture1->height()).expandedTo(floorSize()));
+    keepOnScreen(*this);
     repaint();
 }
 

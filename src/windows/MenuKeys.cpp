@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QStyle>
 
+#include "platform/widgets/MenuBarStyle.h"
+
 namespace imageproc {
 
 // The keys come to whichever of the window's widgets has the focus, or to the window itself, so
@@ -13,6 +15,9 @@ namespace imageproc {
 MenuKeys::MenuKeys(QWidget& window, QMenuBar& menuBar)
     : QObject(&window), window_(window), menuBar_(menuBar) {
     qApp->installEventFilter(this);
+    auto* style = new MenuBarStyle;
+    style->setParent(&menuBar);
+    menuBar.setStyle(style);
 }
 
 bool MenuKeys::inWindow(QObject* watched) const {

@@ -7,10 +7,12 @@ class QWidget;
 
 namespace imageproc {
 
-// Opens a window's menu bar from the keyboard, as Linux desktops do: F10, or Alt pressed and
-// released with nothing else in between, opens its first menu; the menus' own keys do the rest
-// (the arrows move, Return chooses, Esc closes). The menus gain no shortcut and their captions
-// no mnemonic, so what they show and what a screen reader reads stays their exact text.
+// Opens a window's menu bar from the keyboard, as Linux desktops do: F10 opens its first menu;
+// Alt pressed and released with nothing else in between puts the keyboard on the first menu's
+// title (or, in a style without that Alt navigation, opens the menu); the menus' own keys do the
+// rest (the arrows move, Down opens, Return chooses, Esc closes). The title the keyboard is on is
+// drawn as an open menu's is (MenuBarStyle). The menus gain no shortcut and their captions no
+// mnemonic, so what they show and what a screen reader reads stays their exact text.
 class MenuKeys : public QObject {
 public:
     MenuKeys(QWidget& window, QMenuBar& menuBar);

@@ -39,7 +39,13 @@ TEST_F(Cli, HelpAndVersion) {
 
     const Result version = runCli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^imageproc-cli \\d+\\.\\d+\\.\\d+\\n$"))
+    // GNU's form: the name and version, the copyright, the licence.
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^imageproc-cli \\d+\\.\\d+\\.\\d+\\n"
+                                   "Copyright \\(C\\) 2026 The imageproc developers\\.\\n"
+                                   "License MIT: <https://opensource.org/licenses/MIT>\\.\\n"
+                                   "This is free software: .*\\n"
+                                   "There is NO WARRANTY, to the extent permitted by law\\.\\n$"))
                     .match(QString::fromStdString(version.out))
                     .hasMatch())
         << version.out;

@@ -1,5 +1,17 @@
 # Helpers for driving the real desktop program under Xvfb with xdotool. Sourced by the tests.
 
+# Runs the calling test again, as SCRIPT PROGRAM --inside, in an X server of its own (a 1024 x 768
+# Xvfb screen), once the tools it drives the windows with are known to be there.
+# Usage: rerun_in_x_server SCRIPT PROGRAM TOOL...
+rerun_in_x_server() {
+  local script=$1 program=$2 tool
+  shift 2
+  for tool in xvfb-run xdotool "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" "$program" --inside
+}
+
 # Waits until a visible window's name matches the pattern; prints its id. Given a process, gives
 # up as soon as that process has ended.
 # Usage: wait_window PATTERN [TIMEOUT] [PID]

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages, checks what each holds and needs, and runs what they install.
-# Then unpacks imageproc-cli with nothing but the packages it depends on into a scratch root that
-# has no Qt, and runs a filter there.
+# Builds the Debian packages as a packager does, with dpkg-buildpackage from a copy of the source,
+# checks them with lintian, checks what each holds and needs, and runs what they install. Then
+# unpacks imageproc-cli with nothing but the packages it depends on into a scratch root that has
+# no Qt, and runs a filter there.
 #
-# Usage: test-package.sh BUILD_DIR VERSION [SANITIZED]
-# Exits 77 (skipped) where the run in the scratch root cannot be made: not root, a sanitizer
-# build, or an archive out of reach. The downloaded packages stay in BUILD_DIR/package-cache.
+# Usage: test-package.sh SOURCE_DIR BUILD_DIR VERSION
+# The packages stay in BUILD_DIR/packages. Exits 77 (skipped) where the run in the scratch root
+# cannot be made: not root, or an archive out of reach. The downloaded packages stay in
+# BUILD_DIR/package-cache.
 set -euo pipefail
-build_dir=$1
-version=$2
-sanitized=${3:-OFF}
+source_dir=$1
+build_dir=$2
+version=$3
 skipped=77
 
 scratch=$(mktemp -d)
@@ -17,10 +19,28 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit "$skipped"; }
 
-(cd "$build_dir" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$scratch/cpack.log")"
-cli_deb=$(compgen -G "$scratch/out/imageproc-cli_${version}_*.deb") || fail "no imageproc-cli package"
-desktop_deb=$(compgen -G "$scratch/out/imageproc_${version}_*.deb") || fail "no imageproc package"
+# The source as it stands, without build folders: the files git tracks and those it would.
+tree=$scratch/imageproc-$version
+mkdir -p "$tree"
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source_dir" ls-files -co --exclude-standard -z |
+    (cd "$source_dir" && tar --null -T - -cf -) | tar -xf - -C "$tree"
+else
+  tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
+    tar -xf - -C "$tree"
+fi
+jobs=$(nproc)
+((jobs > 4)) && jobs=4
+(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) \
+  >"$scratch/build.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 30 "$scratch/build.log")"
+rm -rf "$build_dir/packages"
+mkdir -p "$build_dir/packages"
+cp "$scratch"/*.deb "$scratch"/*.changes "$scratch"/*.buildinfo "$build_dir/packages/"
+cd "$build_dir/packages"
+cli_deb=$(compgen -G "imageproc-cli_${version}_*.deb") || fail "no imageproc-cli package of $version"
+desktop_deb=$(compgen -G "imageproc_${version}_*.deb") || fail "no imageproc package of $version"
+compgen -G "imageproc-cli-dbgsym_${version}_*.deb" >/dev/null || fail "no imageproc-cli-dbgsym"
+compgen -G "imageproc-dbgsym_${version}_*.deb" >/dev/null || fail "no imageproc-dbgsym"
 
 # The names a package depends on, without versions; of alternatives, the first.
 depends_of() {
@@ -30,12 +50,16 @@ depends_of() {
 # The files (not folders) a package holds, without the leading "./".
 files_of() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort; }
 
+# Every package, the debug symbols' too, as lintian sees them.
+lintian --fail-on error,warning --no-tag-display-limit ./*.changes >"$scratch/lintian.log" 2>&1 ||
+  fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
+echo "lintian finds no error and no warning in: $(echo *.deb)"
+
 # What each package needs: the CLI only libc, the C++ runtime and the picture codecs.
 mapfile -t cli_depends < <(depends_of "$cli_deb")
 allowed=" libc6 libstdc++6 libgcc-s1 libjpeg62-turbo libgif7 libspng0 "
 for package in "${cli_depends[@]}"; do
   [[ $package == libqt6* ]] && fail "imageproc-cli depends on Qt: $package"
-  [[ $sanitized == ON && $package =~ ^lib(a|ub)san[0-9]+$ ]] && continue
   [[ $allowed == *" $package "* ]] || fail "imageproc-cli depends on $package"
 done
 desktop_depends=$(depends_of "$desktop_deb")
@@ -45,31 +69,45 @@ done
 grep -qF "imageproc-cli (= $version)" <<<"$(dpkg-deb --field "$desktop_deb" Depends)" ||
   fail "imageproc does not depend on imageproc-cli (= $version)"
 
-# What each package holds, and no file in both (they could not be installed together).
+# What each package holds, to the file: the programs and what debhelper adds for Debian (the
+# copyright, the changelog, the news, compressed manual pages). No file is in both, or they could
+# not be installed together.
 expect_files() {
-  local deb=$1 files path; shift
-  files=$(files_of "$deb")
-  for path in "$@"; do
-    grep -qx "$path" <<<"$files" || fail "missing from $(basename "$deb"): $path"
-  done
+  local deb=$1 expected
+  shift
+  expected=$(printf '%s\n' "$@" | sort)
+  [[ "$(files_of "$deb")" == "$expected" ]] ||
+    fail "$(basename "$deb") holds other files: $(diff <(echo "$expected") <(files_of "$deb"))"
 }
-expect_files "$cli_deb" usr/bin/imageproc-cli usr/share/man/man1/imageproc-cli.1
-expect_files "$desktop_deb" usr/bin/imageproc usr/share/applications/imageproc.desktop \
-  usr/share/icons/hicolor/scalable/apps/imageproc.svg
-shared=$(comm -12 <(files_of "$cli_deb") <(files_of "$desktop_deb"))
-[[ -z $shared ]] || fail "files in both packages: $shared"
+expect_files "$cli_deb" usr/bin/imageproc-cli usr/share/man/man1/imageproc-cli.1.gz \
+  usr/share/doc/imageproc-cli/copyright usr/share/doc/imageproc-cli/changelog.gz \
+  usr/share/doc/imageproc-cli/NEWS.md.gz
+expect_files "$desktop_deb" usr/bin/imageproc usr/share/man/man1/imageproc.1.gz \
+  usr/share/applications/imageproc.desktop usr/share/icons/hicolor/scalable/apps/imageproc.svg \
+  usr/share/metainfo/org.imageproc.imageproc.metainfo.xml \
+  usr/share/doc/imageproc/copyright usr/share/doc/imageproc/changelog.gz \
+  usr/share/doc/imageproc/NEWS.md.gz
 
-# Both unpacked together, as an installation of imageproc brings them.
+# Both unpacked together, as an installation of imageproc brings them: each program names its
+# version and licence, the metadata validates, the manual pages format without a warning.
 dpkg -x "$cli_deb" "$scratch/both"
 dpkg -x "$desktop_deb" "$scratch/both"
-output=$("$scratch/both/usr/bin/imageproc-cli" --version)
-[[ "$output" == "imageproc-cli $version" ]] || fail "unexpected version: $output"
+for program in imageproc-cli imageproc; do
+  output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/both/usr/bin/$program" --version)
+  [[ "$(head -n 1 <<<"$output")" == "$program $version" ]] || fail "$program --version: $output"
+  grep -qx 'License MIT: <https://opensource.org/licenses/MIT>.' <<<"$output" ||
+    fail "$program --version names no licence: $output"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$scratch/both/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "man $program: $warnings"
+done
+grep -q '^License: MIT$' "$scratch/both/usr/share/doc/imageproc-cli/copyright" ||
+  fail "the copyright file names no MIT licence"
 desktop-file-validate "$scratch/both/usr/share/applications/imageproc.desktop"
-man -l "$scratch/both/usr/share/man/man1/imageproc-cli.1" >/dev/null
+appstreamcli validate --no-net "$scratch/both/usr/share/metainfo/org.imageproc.imageproc.metainfo.xml" >/dev/null ||
+  fail "appstreamcli: $(appstreamcli validate --no-net "$scratch/both/usr/share/metainfo/org.imageproc.imageproc.metainfo.xml")"
 echo "packages hold what they should; imageproc-cli depends on: ${cli_depends[*]}"
 
 # imageproc-cli in a root that holds only its package and the packages it depends on.
-[[ $sanitized == ON ]] && skip "the run without Qt (a sanitizer build needs its runtime and /proc)"
 [[ $(id -u) -eq 0 ]] || skip "the run without Qt needs root, for chroot"
 chroot=$(command -v chroot) || skip "the run without Qt needs chroot"
 

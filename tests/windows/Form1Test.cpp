@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -231,7 +232,8 @@ void Form1Test::windowFitsThePicture_data() {
 }
 
 // The client area holds the menu bar and the picture box, the whole picture visible, with no
-// gap below or beside it; the window keeps its place.
+// gap below or beside it; the window keeps its place, unless it would reach beyond the screen's
+// available area: it then lies on it, or starts at its top where it is higher.
 void Form1Test::windowFitsThePicture() {
     QFETCH(QSize, size);
     Form1& form = *form_;
@@ -240,7 +242,23 @@ void Form1Test::windowFitsThePicture() {
 
     const QSize box = size + QSize(4, 4);
     QCOMPARE(form.Picture1->geometry(), QRect(QPoint(0, 0), box));
-    QCOMPARE(form.pos(), place);
+    // Along each axis: where the window fitted, it stays; else it lies on the area, or starts at
+    // the area's edge when it is longer.
+    const QRect area = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    const auto placedOn = [](int start, int was, int length, int low, int room) {
+        if (was >= low && was + length <= low + room) return start == was;
+        return length > room ? start == low : start >= low && start + length <= low + room;
+    };
+    QVERIFY2(placedOn(frame.x(), place.x(), frame.width(), area.x(), area.width()) &&
+                 placedOn(frame.y(), place.y(), frame.height(), area.y(), area.height()),
+             qPrintable(QStringLiteral("a %1 x %2 frame at %3,%4 from %5,%6")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(place.x())
+                            .arg(place.y())));
     QCOMPARE(form.centralWidget()->y(), form.menuBar()->geometry().bottom() + 1);
     QCOMPARE(form.centralWidget()->height(), box.height());
     QCOMPARE(form.height(), form.menuBar()->height() + box.height());

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The built desktop program: --help, --version and a usage error answered without a display;
-# then in real X windows under Xvfb: it is found by its caption, has its designed place and size,
-# and File, Exit ends it with status 0; F10 and a lone Alt reach the menus; a picture named on
+# then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds; it is
+# found by its caption, has its designed place and size, and File, Exit ends it with status 0;
+# F10 and a lone Alt reach the menus, and the menu bar shows the active menu; a picture named on
 # the command line opens as one chosen in the dialog does, down to the saved pixels; a 1 x 1
 # picture leaves both menu titles usable; a file that is no picture gets the dialog path's
 # message box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/e2e-lib.sh"
 
 if [[ "${2:-}" != "--inside" ]]; then
   # What the command line answers alone needs no display.
@@ -15,7 +18,12 @@ if [[ "${2:-}" != "--inside" ]]; then
   out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
   [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
   out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
-  [[ "$out" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: --version said: $out"; exit 1; }
+  notice="Copyright (C) 2026 The imageproc developers.
+License MIT: <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
+  [[ "$(head -n 1 <<<"$out")" =~ ^imageproc\ [0-9]+\.[0-9]+\.[0-9]+$ && "$(tail -n +2 <<<"$out")" == "$notice" ]] ||
+    { echo "FAIL: --version said: $out"; exit 1; }
   for option in --bogus -x; do
     status=0
     err=$("${nodisplay[@]}" "$option" picture.bmp 2>&1 >/dev/null) || status=$?
@@ -36,14 +44,8 @@ if [[ "${2:-}" != "--inside" ]]; then
     { echo "FAIL: with a display nobody serves, status $status and: $err"; exit 1; }
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
-  for tool in xvfb-run xdotool xclip convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" --inside
+  rerun_in_x_server "$0" "$program" xclip convert
 fi
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/e2e-lib.sh"
 
 work=$(mktemp -d)
 pid=
@@ -54,13 +56,33 @@ fail() {
   exit 1
 }
 
-# Starts the program with the arguments; sets pid and main (its window, found by the caption).
+# Starts the program with the arguments, in the environment changed as start_env says (env's
+# words); sets pid and main (its window, found by the caption).
+start_env=() start_as=()
 start() {
   local caption=$1
   shift
-  start_window "$caption" "$work/stderr" env QT_QPA_PLATFORM=xcb "$program" "$@" ||
+  start_window "$caption" "$work/stderr" "${start_as[@]}" env "${start_env[@]}" QT_QPA_PLATFORM=xcb \
+    "$program" "$@" ||
     fail "no window named like '$caption' appeared"
   sleep 0.3
+}
+
+# The menu bar of the main window as it is on the screen, as raw pixels in the file.
+menu_bar_shot() {
+  import -window "$main" "$work/shot.png"
+  convert "$work/shot.png" -crop "339x${bar}+0+0" +repage "rgb:$1"
+}
+
+# The same, taken again until it differs from OTHER (for 3 s at most), so that a repaint that
+# comes late on a loaded machine is waited for.
+menu_bar_changed() {
+  local file=$1 other=$2 deadline=$((SECONDS + 3))
+  menu_bar_shot "$file"
+  while cmp -s "$file" "$other" && ((SECONDS < deadline)); do
+    sleep 0.1
+    menu_bar_shot "$file"
+  done
 }
 
 # File, Exit from the keyboard; the program must end with status 0.
@@ -93,6 +115,50 @@ convert -size 37x23 gradient:red-blue -type TrueColor "BMP3:$work/picture.bmp"
 convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
 echo "no picture here" >"$work/notes.txt"
 
+# No warning on a start, whatever XDG_RUNTIME_DIR holds: unset (as for root from a plain
+# shell), a folder others may read, a folder of another user's (as under su), or a usable folder,
+# which is left as it is. Qt gets a folder of the program's own in TMPDIR otherwise.
+mkdir -p "$work/tmp"
+mkdir -m 0755 "$work/open-runtime"
+mkdir -m 0700 "$work/own-runtime" "$work/other-runtime"
+runtimes=(unset "$work/open-runtime" "$work/own-runtime")
+[[ $(id -u) -eq 0 ]] && chown 65534 "$work/other-runtime" && runtimes+=("$work/other-runtime")
+for runtime in "${runtimes[@]}"; do
+  start_env=(TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$runtime")
+  [[ $runtime == unset ]] && start_env=(-u XDG_RUNTIME_DIR TMPDIR="$work/tmp")
+  start '^Image Processing$'
+  leave
+  [[ ! -s "$work/stderr" ]] || fail "with XDG_RUNTIME_DIR $runtime, the program said: $(cat "$work/stderr")"
+  made=$(find "$work/tmp" -mindepth 1 -maxdepth 1 -name 'imageproc-runtime-*')
+  if [[ $runtime == "$work/own-runtime" ]]; then
+    [[ -z $made ]] || fail "with a usable XDG_RUNTIME_DIR, the program made $made"
+  else
+    [[ $made == "$work/tmp/imageproc-runtime-$(id -u)" && $(stat -c %a "$made") == 700 ]] ||
+      fail "with XDG_RUNTIME_DIR $runtime, the program made \"$made\""
+  fi
+  rm -rf "${work:?}/tmp/"*
+done
+start_env=()
+echo "ok: no warning on a start with XDG_RUNTIME_DIR unset or unusable (${#runtimes[@]} cases)"
+
+# The same for a user who is not root, with no XDG_RUNTIME_DIR (as after su): the display's key
+# and a temporary folder of that user's are all it needs.
+if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && runuser -u nobody -- test -x "$program"; then
+  user_tmp=$(mktemp -d)
+  cp "$XAUTHORITY" "$user_tmp/Xauthority"
+  chown -R nobody "$user_tmp"
+  start_as=(runuser -u nobody --)
+  start_env=(-u XDG_RUNTIME_DIR TMPDIR="$user_tmp" HOME="$user_tmp" XAUTHORITY="$user_tmp/Xauthority")
+  start '^Image Processing$'
+  leave
+  start_as=() start_env=()
+  [[ ! -s "$work/stderr" ]] || fail "as nobody, the program said: $(cat "$work/stderr")"
+  [[ $(stat -c '%U %a' "$user_tmp/imageproc-runtime-$(id -u nobody)") == "nobody 700" ]] ||
+    fail "as nobody, the program made no runtime folder of its own"
+  rm -rf "$user_tmp"
+  echo "ok: no warning on a start as another user without XDG_RUNTIME_DIR"
+fi
+
 # At rest: no window manager runs here, so the geometry is the client area, the designed
 # 339 x 301 below a menu bar of a few text lines' height, at the designed place.
 start '^Image Processing$'
@@ -107,6 +173,31 @@ keys_to "$main" F10 Down Return
 dialog=$(wait_window '^Open$') || fail "F10, Down, Return showed no Open dialog"
 keys_to "$dialog" Escape
 wait_gone '^Open$' || fail "Esc left the Open dialog up"
+
+# After a lone Alt the keyboard is on File, and File's title shows it as it does with its menu
+# open; Right moves both to Process Image.
+menu_bar_shot "$work/bar-rest"
+keys_to "$main" F10
+menu_bar_changed "$work/bar-file-open" "$work/bar-rest"
+cmp -s "$work/bar-rest" "$work/bar-file-open" && fail "F10 changed nothing on the menu bar"
+keys_to "$main" Escape Escape
+menu_bar_changed "$work/bar-closed" "$work/bar-file-open"
+cmp -s "$work/bar-closed" "$work/bar-rest" || fail "Esc, Esc left a menu title marked"
+keys_to "$main" alt
+menu_bar_changed "$work/bar-alt" "$work/bar-rest"
+cmp -s "$work/bar-alt" "$work/bar-file-open" || fail "after a lone Alt the menu bar does not show File as active"
+keys_to "$main" Right
+menu_bar_changed "$work/bar-alt-right" "$work/bar-alt"
+cmp -s "$work/bar-alt-right" "$work/bar-alt" && fail "Right left the same title active"
+keys_to "$main" Down
+sleep 0.5
+menu_bar_shot "$work/bar-process-open"
+cmp -s "$work/bar-alt-right" "$work/bar-process-open" ||
+  fail "after Alt, Right the menu bar does not show Process Image as active"
+keys_to "$main" Escape Escape
+menu_bar_changed "$work/bar-after" "$work/bar-process-open"
+cmp -s "$work/bar-after" "$work/bar-rest" || fail "Esc left a menu title marked"
+echo "ok: a lone Alt, and Right after it, show the active menu on the menu bar"
 
 # Alt pressed and released alone, then Down, Return: File, Open Image too.
 keys_to "$main" alt

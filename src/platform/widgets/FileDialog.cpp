@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/widgets/ScreenPlacement.h"
+
 namespace imageproc {
 
 QStringList nameFilters(const CommonDialog& dialog) {
@@ -23,6 +25,7 @@ std::string FileDialog::choose(const CommonDialog& dialog, Kind kind) {
     QFileDialog box(parent_,
                     kind == Kind::Open ? QStringLiteral("Open") : QStringLiteral("Save As"));
     box.setOption(QFileDialog::DontUseNativeDialog);
+    if (parent_) showOver(box, *parent_);
     box.setAcceptMode(kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     box.setFileMode(kind == Kind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QStringList filters = nameFilters(dialog);

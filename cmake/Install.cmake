@@ -1,0 +1,18 @@
+# What `cmake --install` puts in place, and what debian/ packages from it: the batch tool with its
+# manual page (component cli, all a node without a desktop needs), and the desktop program with
+# its manual page, menu entry, icon and AppStream metadata (component desktop).
+include(GNUInstallDirs)
+
+install(TARGETS imageproc-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+
+install(TARGETS imageproc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/data/org.imageproc.imageproc.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
