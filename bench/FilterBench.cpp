@@ -34,12 +34,6 @@
 namespace imageproc {
 namespace {
 
-// Discards the completion messages.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
 // Smooth gradients with a fine hashed texture, so that no filter sees a uniform area.
 QImage madePicture() {
     QImage image(800, 800, QImage::Format_RGB32);
@@ -67,10 +61,8 @@ public:
 
 // A session after Open Image of the benchmark picture, with its headless host.
 struct Loaded {
-    NullBuffer nullBuffer;
-    std::ostream nullStream{&nullBuffer};
     std::unique_ptr<Session> session = std::make_unique<Session>();
-    BenchHost host{nullStream};
+    BenchHost host;
 
     Loaded() {
         std::string path;

@@ -10,65 +10,8 @@
 
 namespace imageproc::cli {
 
-// The help text states the default quality in words.
-static_assert(codecs::kDefaultJpegQuality == 90, "--help gives the default JPEG quality as 90");
-
-const char* const kUsage =
-    "Usage: imageproc-cli [OPTION ...] IN -o OUT [COMMAND ...]\n"
-    "       imageproc-cli [OPTION ...] [IN ...] --output-dir DIR [COMMAND ...]\n"
-    "       imageproc-cli --save-filter FILE\n"
-    "\n"
-    "Opens each picture IN as the desktop program's Open Image does, applies each COMMAND in\n"
-    "order as if chosen from its Process Image menu, and saves the result: OUT, or DIR/NAME.bmp\n"
-    "for an input named NAME.ext. Every input starts a fresh session, so the result of one\n"
-    "never depends on another, nor on the number of jobs.\n"
-    "\n"
-    "Commands: smooth sharpen emboss diffuse pixelize solarize custom=FILE.FLR\n"
-    "  custom=FILE.FLR   Custom Filter with FILE.FLR loaded into its dialog, then Process Now;\n"
-    "                    the dialog keeps its texts for the session, so a file that ends\n"
-    "                    early leaves the later boxes as the command before left them\n"
-    "\n"
-    "Inputs (GIF, BMP, JPEG or PNG; at most 800 x 800):\n"
-    "  IN, --input IN      a picture to process; '-' reads it from standard input. Inputs come\n"
-    "                      before the commands; use --input or ./NAME for a file named like a\n"
-    "                      command\n"
-    "  --inputs-from FILE  also process the pictures named in FILE, one a line, read as they\n"
-    "                      are needed ('-': standard input)\n"
-    "  --null              the names in that list end with a NUL byte (find -print0)\n"
-    "\n"
-    "Outputs:\n"
-    "  -o, --output OUT    where to save the result, with a single input; '-' writes it to\n"
-    "                      standard output (never to a terminal). Its extension gives the\n"
-    "                      format: .bmp (also without one), .png or .jpg/.jpeg\n"
-    "  --output-dir DIR    where to save the results, one per input (made if missing)\n"
-    "  --format FORMAT     bmp (the default), png (lossless) or jpeg, for --output-dir and -o -\n"
-    "  --quality Q         JPEG quality from 1 to 100 (default 90)\n"
-    "  --skip-existing     leave every output that already exists as it is, counted as done,\n"
-    "                      so that an interrupted batch goes on where it stopped\n"
-    "\n"
-    "Running:\n"
-    "  -j, --jobs N        run N sessions at once, on N threads (default: one for every\n"
-    "                      processor this process may use); the outputs are the same bytes\n"
-    "  --shard K/N         process only the inputs whose position in the list, counted from 0,\n"
-    "                      is K modulo N, to split one batch between N processes or machines\n"
-    "  -q, --quiet         print errors only\n"
-    "\n"
-    "  --save-filter FILE  write the custom filter dialog's first state (the 3 x 3 mean) as a\n"
-    "                      filter file to start from\n"
-    "  -h, --help          show this text\n"
-    "  --version           show the version\n"
-    "\n"
-    "Completion messages go to standard error, one line per command, in the order of the\n"
-    "inputs; with several inputs each line starts with its input. Each error line reads\n"
-    "'imageproc-cli: IN: reason'; nothing is written for that picture and the others go on.\n"
-    "On a terminal a batch shows a progress line; every batch of two or more pictures ends\n"
-    "with a summary line. Ctrl-C, SIGTERM and SIGHUP stop after the pictures being saved:\n"
-    "every output is whole.\n"
-    "Exit status: 0 on success, 1 when a picture cannot be loaded, is too large or cannot\n"
-    "be saved, or a filter file cannot be read or used, 2 for a usage error, 130 after\n"
-    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.\n";
-
 const char* const kTryHelp = "Try 'imageproc-cli --help' for more information.";
+const char* const kNoInput = "no input given; try 'imageproc-cli --help'";
 
 namespace {
 
@@ -108,6 +51,8 @@ struct Words {
     std::vector<std::string> inputOptions;  // each --input
     std::vector<std::string> positionals;
     std::string format, quality, jobs, shard;
+    // Given, even as an empty word: "--jobs ''" is a mistake, not the default.
+    bool formatGiven = false, qualityGiven = false, jobsGiven = false, shardGiven = false;
 };
 
 // Inputs from --input and positional words in the order given; commands after them.
@@ -141,17 +86,17 @@ std::string sortWords(const CLI::App& app, const CLI::Option* input, const Words
 }
 
 std::string readNumbers(const Words& words, Arguments& result) {
-    if (!words.format.empty()) {
+    if (words.formatGiven) {
         const auto format = formatNamed(words.format);
         if (!format) return "--format takes bmp, png or jpeg, not " + words.format;
         result.format = *format;
     }
-    if (!words.quality.empty() &&
+    if (words.qualityGiven &&
         (!toInt(words.quality, result.quality) || result.quality < 1 || result.quality > 100))
         return "--quality takes a whole number from 1 to 100, not " + words.quality;
-    if (!words.jobs.empty() && (!toInt(words.jobs, result.jobs) || result.jobs < 1))
+    if (words.jobsGiven && (!toInt(words.jobs, result.jobs) || result.jobs < 1))
         return "--jobs takes a whole number of 1 or more, not " + words.jobs;
-    if (!words.shard.empty()) {
+    if (words.shardGiven) {
         const auto slash = words.shard.find('/');
         const bool read =
             slash != std::string::npos &&
@@ -172,10 +117,12 @@ std::string checkTogether(const Arguments& result, bool formatGiven) {
                            result.steps.empty();
         return alone ? std::string() : "--save-filter takes no other options or commands";
     }
-    if (result.inputs.empty() && result.inputsFrom.empty()) return "--input is missing";
+    if (result.inputs.empty() && result.inputsFrom.empty()) return kNoInput;
     if (!result.output.empty() && !result.outputDir.empty())
         return "give either --output or --output-dir, not both";
-    if (result.output.empty() && result.outputDir.empty()) return "--output is missing";
+    if (result.output.empty() && result.outputDir.empty())
+        return "no output given; name one with -o OUT or a folder with --output-dir DIR";
+    if (result.quiet && result.verbose) return "give either --quiet or --verbose, not both";
     if (!result.output.empty() && (result.inputs.size() > 1 || !result.inputsFrom.empty()))
         return "several inputs need --output-dir";
     std::size_t standardInputs = result.inputsFrom == kStandardStream ? 1 : 0;
@@ -215,18 +162,32 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
     app.add_flag("-h,--help", result.help);
     app.add_flag("--version", result.version);
     CLI::Option* input = app.add_option("--input", words.inputOptions);
-    app.add_option("--inputs-from", result.inputsFrom);
     app.add_flag("--null", result.nullSeparated);
-    app.add_option("-o,--output", result.output);
-    app.add_option("--output-dir", result.outputDir);
-    app.add_option("--format", words.format);
-    app.add_option("--quality", words.quality);
-    app.add_option("-j,--jobs", words.jobs);
-    app.add_option("--shard", words.shard);
     app.add_flag("--skip-existing", result.skipExisting);
     app.add_flag("-q,--quiet", result.quiet);
-    app.add_option("--save-filter", result.saveFilter);
+    app.add_flag("-v,--verbose", result.verbose);
     app.add_option("WORDS", words.positionals);
+    // The options that take one word. Their Option is kept, as looking one up by its name
+    // allocates inside a call of CLI11's that must not throw: a failed allocation would abort.
+    const struct {
+        const char* name;
+        std::string* value;
+        bool* given;
+        CLI::Option* option;
+    } valued[] = {
+        {"--inputs-from", &result.inputsFrom, nullptr,
+         app.add_option("--inputs-from", result.inputsFrom)},
+        {"--output", &result.output, nullptr, app.add_option("-o,--output", result.output)},
+        {"--output-dir", &result.outputDir, nullptr,
+         app.add_option("--output-dir", result.outputDir)},
+        {"--save-filter", &result.saveFilter, nullptr,
+         app.add_option("--save-filter", result.saveFilter)},
+        {"--format", &words.format, &words.formatGiven, app.add_option("--format", words.format)},
+        {"--quality", &words.quality, &words.qualityGiven,
+         app.add_option("--quality", words.quality)},
+        {"--jobs", &words.jobs, &words.jobsGiven, app.add_option("-j,--jobs", words.jobs)},
+        {"--shard", &words.shard, &words.shardGiven, app.add_option("--shard", words.shard)},
+    };
 
     // CLI11 would take the next word as the value of "--input=".
     for (const std::string_view arg : args) {
@@ -253,18 +214,20 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
         result.error = std::move(message);
         return result;
     };
-    for (const auto* option : {"--inputs-from", "--output", "--output-dir", "--save-filter"}) {
-        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty())
-            return fail(std::string(option) + " needs a value");
+    for (const auto& option : valued) {
+        const bool given = option.option->count() > 0;
+        if (given && option.value->empty())
+            return fail(std::string(option.name) + " needs a value");
+        if (option.given != nullptr) *option.given = given;
     }
     if (std::string error = sortWords(app, input, words, result); !error.empty())
         return fail(std::move(error));
     if (std::string error = readNumbers(words, result); !error.empty())
         return fail(std::move(error));
-    if (!result.output.empty() && result.output != kStandardStream && words.format.empty()) {
+    if (!result.output.empty() && result.output != kStandardStream && !words.formatGiven) {
         if (const auto named = formatOfName(result.output)) result.format = *named;
     }
-    if (std::string error = checkTogether(result, !words.format.empty()); !error.empty())
+    if (std::string error = checkTogether(result, words.formatGiven); !error.empty())
         return fail(std::move(error));
     return result;
 }

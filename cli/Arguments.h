@@ -34,9 +34,11 @@ struct Arguments {
     int shardIndex = 0;                         // --shard K/N: only positions K modulo N
     int shardCount = 1;
     bool skipExisting = false;
-    bool quiet = false;
+    bool quiet = false;    // no progress line, summary or warnings: errors only
+    bool verbose = false;  // the completion messages, and the summary off a terminal
     std::vector<Step> steps;
     std::string saveFilter;  // --save-filter: write the custom filter dialog's first state there
+                             // ("-": standard output)
     bool help = false;
     bool version = false;
     std::string error;  // a usage error, or empty
@@ -49,9 +51,10 @@ Arguments parseArguments(const std::vector<std::string_view>& args);
 // with the format's extension.
 std::vector<std::string> outputPaths(const Arguments& arguments);
 
-extern const char* const kUsage;
-
 // The line after a usage error.
 extern const char* const kTryHelp;
+
+// The usage error of a run without any input, which points to --help itself.
+extern const char* const kNoInput;
 
 }  // namespace imageproc::cli

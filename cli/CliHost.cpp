@@ -1,7 +1,5 @@
 #include "cli/CliHost.h"
 
-#include <ostream>
-
 #include "commands/Layout.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
@@ -9,24 +7,20 @@
 
 namespace imageproc {
 
-CliHost::CliHost(std::ostream& messages, std::string_view prefix)
-    : messages_(&messages),
-      dialogPrefix_(prefix),
-      picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight),
-      dialog_(*this) {}
+CliHost::CliHost()
+    : picture_(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight), dialog_(*this) {}
 
 CliHost::~CliHost() = default;
 
-void CliHost::restart(std::ostream& messages, std::string_view prefix) {
-    messages_ = &messages;
-    dialogPrefix_ = prefix;
+void CliHost::restart() {
     picture_.clear(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight);
     dialog_ = CommonDialog(*this);
     answers_.clear();
     customDialog_.reset();
     filterPath_.clear();
+    filterFileReport_ = {};
     dialogHidden_ = false;
-    dialogMessages_.clear();
+    dialogMessage_.clear();
 }
 
 LoadOptions CliHost::pictureLoadOptions() {
@@ -61,24 +55,23 @@ CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
 
 void CliHost::showCustomFilterDialog(ImgMod& filterState) {
     CustomFilterForm& dialog = customFilterForm(filterState);
+    filterFileReport_ = {};
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();
-    // Loaded with a message: the file ended early, and what it had was loaded.
+    // Done with a reason: the file ended early, and what it had was loaded.
     const Outcome loaded = dialog.FileLoad_Click();
-    printDialogMessages(loaded.isDone() && !loaded.message.empty() ? "warning: " : "");
     if (loaded.isDone()) {
+        filterFileReport_.warning = loaded.reason;
         dialogHidden_ = false;
+        dialogMessage_.clear();
         dialog.Command1_Click();
-        printDialogMessages("");
         if (dialogHidden_) return;
+        // Process Now refused the numbers: its message is the reason, and names no file.
+        filterFileReport_.problem = dialogMessage_;
+    } else {
+        filterFileReport_.problem = loaded.reason.empty() ? "no filter file given" : loaded.reason;
     }
     dialog.Command2_Click();
-}
-
-void CliHost::printDialogMessages(std::string_view prefix) {
-    for (const std::string& text : dialogMessages_)
-        *messages_ << dialogPrefix_ << prefix << text << '\n' << std::flush;
-    dialogMessages_.clear();
 }
 
 std::string CliHost::choose(const CommonDialog& /*dialog*/, Kind /*kind*/) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <deque>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +14,7 @@ namespace imageproc {
 
 // A headless session's surroundings: the picture lives in memory, no progress window, no event
 // pump, and the file dialog answers with the paths given in advance. The commands' message
-// boxes show nothing: the session reports each command's Outcome. The custom filter dialog's
-// messages go to a stream, one line each, after a prefix.
+// boxes show nothing: the session reports each command's Outcome.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
@@ -24,22 +22,28 @@ namespace imageproc {
 // refused, Cancel.
 class CliHost : public Host, private CustomFilterView, private FileDialogBackend {
 public:
-    explicit CliHost(std::ostream& messages, std::string_view prefix = {});
+    CliHost();
     ~CliHost() override;
 
     // As at a program start again, for the next input, keeping Picture1's memory: the picture
     // box empty at its designed size, the file dialog and the custom filter dialog as never
-    // used, nothing queued. Messages go to messages after prefix from now on.
-    void restart(std::ostream& messages, std::string_view prefix = {});
+    // used, nothing queued and no message kept.
+    void restart();
 
     // The filter file that the next showing of the custom filter dialog loads.
     void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
 
+    // What the last showing of the custom filter dialog found in its filter file, naming no
+    // file: a warning when the file ended early (what it had was used), a problem when it could
+    // not be used and the dialog was left with Cancel.
+    struct FilterFileReport {
+        std::string warning;
+        std::string problem;
+    };
+    const FilterFileReport& filterFileReport() const { return filterFileReport_; }
+
     // The path the next file dialog returns.
     void answerNextDialog(std::string path) { answers_.push_back(std::move(path)); }
-
-    // What the custom filter dialog's lines (which are always shown) start with.
-    void setDialogPrefix(std::string prefix) { dialogPrefix_ = std::move(prefix); }
 
     PersistentImage& picture() override { return picture_; }
     void refreshPicture() override {}
@@ -70,18 +74,17 @@ private:
     void boxVisibilityChanged(int) override {}
     void contentsChanged() override {}
     void dialogHidden() override { dialogHidden_ = true; }
-    void dialogMessage(std::string_view text) override { dialogMessages_.emplace_back(text); }
-    void printDialogMessages(std::string_view prefix);
+    // The last message, which Process Now's refusal of the numbers leaves.
+    void dialogMessage(std::string_view text) override { dialogMessage_ = text; }
 
-    std::ostream* messages_;
-    std::string dialogPrefix_;
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
     std::unique_ptr<CustomFilterForm> customDialog_;
     std::string filterPath_;
+    FilterFileReport filterFileReport_;
     bool dialogHidden_ = false;
-    std::vector<std::string> dialogMessages_;
+    std::string dialogMessage_;
 };
 
 }  // namespace imageproc

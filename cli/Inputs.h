@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +18,27 @@ struct InputEntry {
 // The batch's inputs in order: those of the command line, then those of an input list, read
 // from its descriptor as they are needed, so that a list of any length takes the memory of a
 // few names. An empty name in the list is an entry with a problem; so is a name longer than
-// any path, which is skipped to its end without being held.
+// any path, which is skipped to its end without being held, and, in a list of lines, a name
+// that holds a NUL byte.
+//
+// With rereadable set, an entry's name can be had again by its position (nameAt) without being
+// kept: a list in a regular file is read again where the entry was; any other list (a pipe, a
+// FIFO) is copied, as it is read, into an unnamed temporary file that is read instead.
 class InputList {
 public:
     // listFd < 0: no list. listName is how messages name the list ("-" for standard input).
     InputList(std::vector<std::string> commandLine, int listFd, std::string listName,
-              char separator);
+              char separator, bool rereadable = false);
+    ~InputList();
+    InputList(const InputList&) = delete;
+    InputList& operator=(const InputList&) = delete;
 
     // The next entry, or nothing at the end of the list or when reading it failed (readError).
     std::optional<InputEntry> next();
+
+    // The name of an entry that next() has given, read again; nothing when it cannot be (the
+    // list is not rereadable, or its copy could not be made).
+    std::optional<std::string> nameAt(std::size_t position) const;
 
     // Why the list could not be read to its end, or empty.
     const std::string& readError() const { return readError_; }
@@ -35,6 +48,8 @@ public:
 
 private:
     bool fill();
+    void keepCopy(const char* bytes, std::size_t size);
+    std::optional<std::string> lineAt(std::uint64_t offset, std::size_t skipped) const;
 
     std::vector<std::string> commandLine_;
     std::size_t nextCommandLine_ = 0;
@@ -44,10 +59,17 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // unread bytes: buffer_[begin_, end_)
     std::size_t end_ = 0;
+    std::uint64_t dropped_ = 0;  // the list's bytes before buffer_[0]
     bool atEnd_ = false;
     std::size_t line_ = 0;
     std::size_t position_ = 0;
     std::string readError_;
+
+    // Where the list is read again: the list itself from its first offset, or its copy.
+    int rereadFd_ = -1;
+    std::uint64_t rereadStart_ = 0;
+    int copyFd_ = -1;                   // owned; closed when the copy fails
+    std::vector<std::uint64_t> marks_;  // the offset of every kMarkEvery-th line
 };
 
 // A name longer than this is no path any system takes.

@@ -8,35 +8,29 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "cli/Ending.h"
+
 namespace imageproc::cli {
 
-// How many processors this process may use: those of its CPU affinity, fewer when its cgroup
-// (v2) has a CPU quota. At least 1.
-int usableProcessors();
-
-// The processors a cgroup v2 cpu.max line allows ("150000 100000" gives 2, rounded up); 0 when
-// it sets no quota ("max 100000") or cannot be read.
-int processorsOfQuota(std::string_view cpuMax);
-
-// What one input left: its exit status and its lines for standard error.
+// What one input left: how it ended and its lines for standard error.
 struct JobResult {
-    enum class Kind { Saved, Skipped, Refused, Cancelled };
-    Kind kind = Kind::Refused;
+    Ending ending = Ending::OutputFailed;
     std::string lines;
 };
 
-// Runs work on a fixed number of threads and hands the results back in the order the work was
-// given, whatever order it finishes in. The caller bounds what is in hand (given and not yet
-// taken back) through inHand(), so the memory grows with the threads, not with the batch.
+// Runs work on threads of its own and hands the results back in the order the work was given,
+// whatever order it finishes in. A thread is started only when work waits and every thread
+// started is busy, up to a most, so there are never more threads than work in hand. The caller
+// bounds what is in hand (given and not yet taken back) through inHand(), so the memory grows
+// with the threads, not with the batch.
 class OrderedJobs {
 public:
     using Work = std::function<JobResult()>;
 
-    explicit OrderedJobs(int threads);
+    explicit OrderedJobs(int mostThreads);
     ~OrderedJobs();  // waits for the work that runs, drops the rest
     OrderedJobs(const OrderedJobs&) = delete;
     OrderedJobs& operator=(const OrderedJobs&) = delete;
@@ -49,8 +43,10 @@ public:
     std::optional<JobResult> take(std::chrono::milliseconds timeout);
 
     std::size_t inHand() const;
+    // The threads started so far.
+    std::size_t threads() const;
 
-    // Work not yet started is not started: its results come back as Cancelled.
+    // Work not yet started is not started: its results come back as NotStarted.
     void cancelWaiting();
 
 private:
@@ -63,15 +59,20 @@ private:
         Work work;
     };
 
+    // Under the lock: starts one more thread when the waiting work has no idle one. False when
+    // none could be started and none runs, so that the caller runs the work itself.
+    bool startThreadIfNeeded();
     void serve();
     static JobResult run(const Work& work);
 
+    const std::size_t mostThreads_;
     mutable std::mutex mutex_;
     std::condition_variable workGiven_;
     std::condition_variable resultReady_;
     std::deque<Slot> slots_;  // from index first_ on
     std::size_t first_ = 0;
     std::deque<Waiting> waiting_;
+    std::size_t idle_ = 0;  // threads started and not running work
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

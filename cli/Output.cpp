@@ -9,7 +9,6 @@
 
 #include "cli/Interrupt.h"
 #include "platform/Descriptor.h"
-#include "platform/picture/Encoders.h"
 
 namespace imageproc::cli {
 
@@ -56,12 +55,6 @@ std::string outputPathIn(const std::string& folder, const std::string& input, Ou
     return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
 }
 
-codecs::Encoded encodeAs(OutputFormat format, const codecs::PixelView& picture, int quality) {
-    if (format == OutputFormat::Png) return codecs::encodePng(picture);
-    if (format == OutputFormat::Jpeg) return codecs::encodeJpeg(picture, quality);
-    return {{}, "BMP is written by Save Image"};
-}
-
 namespace {
 
 // A pipe or FIFO opened again, non-blocking, so that the waits for room take whole pipefuls:
@@ -85,7 +78,7 @@ std::string writeAllTo(int fd, std::string_view bytes) {
     if (error == 0) return {};
     // The batch then stops without a word, and the program ends as SIGPIPE ends it.
     if (error == EPIPE) endsQuietlyForClosedOutput();
-    return std::string("Cannot write to standard output: ") + std::strerror(error);
+    return std::strerror(error);
 }
 
 }  // namespace imageproc::cli

@@ -4,11 +4,6 @@
 #include <string>
 #include <string_view>
 
-namespace imageproc::codecs {
-struct PixelView;
-struct Encoded;
-}  // namespace imageproc::codecs
-
 namespace imageproc::cli {
 
 enum class OutputFormat { Bmp, Png, Jpeg };
@@ -28,13 +23,10 @@ std::string_view extensionOf(OutputFormat format);
 // with the format's extension.
 std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format);
 
-// The file's bytes for PNG or JPEG (quality 1 to 100); BMP is Save Image's own writer.
-codecs::Encoded encodeAs(OutputFormat format, const codecs::PixelView& picture, int quality);
-
 // Writes all the bytes to an open descriptor (standard output), retrying short writes and
-// waiting for room in a pipe until the batch is stopped. Returns the reason on failure, empty
-// on success. A reader that has gone stops the batch without a word where SIGPIPE would have
-// ended the program (cli/Interrupt.h).
+// waiting for room in a pipe until the batch is stopped. Returns the reason on failure, naming
+// no file, empty on success. A reader that has gone stops the batch without a word where
+// SIGPIPE would have ended the program (cli/Interrupt.h).
 std::string writeAllTo(int fd, std::string_view bytes);
 
 }  // namespace imageproc::cli

@@ -36,10 +36,32 @@ constexpr double kRedrawInterval = 0.1;  // seconds
 
 }  // namespace
 
+void Tally::count(Ending ending) {
+    switch (ending) {
+        case Ending::Saved:
+            ++saved;
+            break;
+        case Ending::AlreadyThere:
+            ++skipped;
+            break;
+        case Ending::InputRefused:
+            ++refused;
+            break;
+        case Ending::OutputFailed:
+        case Ending::DiskFull:
+        case Ending::NotTriedFull:
+            ++failed;
+            break;
+        case Ending::NotStarted:
+            break;
+    }
+}
+
 std::string summaryLine(const Tally& tally, double seconds) {
     std::string line = pictures(tally.done()) + ": " + std::to_string(tally.saved) + " saved, ";
     if (tally.skipped > 0) line += std::to_string(tally.skipped) + " skipped, ";
-    return line + std::to_string(tally.refused) + " refused, " + oneDecimal(seconds) + " s";
+    return line + std::to_string(tally.refused) + " refused, " + std::to_string(tally.failed) +
+           " failed, " + oneDecimal(seconds) + " s";
 }
 
 std::string progressLine(const Tally& tally, std::optional<std::size_t> total, double seconds) {
@@ -49,7 +71,8 @@ std::string progressLine(const Tally& tally, std::optional<std::size_t> total, d
     line += ", " + oneDecimal(rate) + "/s";
     if (total && rate > 0 && *total >= done)
         line += ", " + duration(static_cast<double>(*total - done) / rate) + " left";
-    return line + ", " + std::to_string(tally.refused) + " failed";
+    return line + ", " + std::to_string(tally.refused) + " refused, " +
+           std::to_string(tally.failed) + " failed";
 }
 
 ProgressDisplay::ProgressDisplay(std::ostream& out, Settings settings,
@@ -84,7 +107,8 @@ void ProgressDisplay::update(const Tally& tally) {
 
 void ProgressDisplay::finish(const Tally& tally) {
     clear();
-    if (!settings_.quiet && tally.done() >= 2) out_ << summaryLine(tally, elapsed()) << '\n';
+    const bool wanted = (settings_.terminal || settings_.verbose) && !settings_.quiet;
+    if (wanted && tally.done() >= 2) out_ << summaryLine(tally, elapsed()) << '\n';
     out_ << std::flush;
 }
 

@@ -6,31 +6,37 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Ending.h"
+
 namespace imageproc::cli {
 
-// What the batch has done so far.
+// What the batch has done so far, in the words of the progress line and the summary.
 struct Tally {
     std::size_t saved = 0;
     std::size_t skipped = 0;  // --skip-existing found the output there
-    std::size_t refused = 0;  // any failure: unreadable, too large, unwritable, a bad list line
+    std::size_t refused = 0;  // the picture could not be read or used, or a list line names none
+    std::size_t failed = 0;   // the output could not be made or written
 
-    std::size_t done() const { return saved + skipped + refused; }
+    std::size_t done() const { return saved + skipped + refused + failed; }
+    void count(Ending ending);
 };
 
-// "200 pictures: 198 saved, 2 refused, 3.1 s", with "N skipped" when there were any.
+// "200 pictures: 197 saved, 2 refused, 1 failed, 3.1 s", with "N skipped" when there were any.
 std::string summaryLine(const Tally& tally, double seconds);
 
-// "37/200 pictures, 41.2/s, 4 s left, 1 failed" (no total and no time left when the total is
-// unknown).
+// "37/200 pictures, 41.2/s, 4 s left, 1 refused, 0 failed" (no total and no time left when the
+// total is unknown).
 std::string progressLine(const Tally& tally, std::optional<std::size_t> total, double seconds);
 
 // The batch's lines on standard error. On a terminal, a progress line redrawn in place, at most
-// ten times a second, and cleared before any other line; at the end the summary instead of it.
+// ten times a second, cleared before any other line and at the end. A batch of two or more
+// pictures ends with its summary on a terminal or when asked for.
 class ProgressDisplay {
 public:
     struct Settings {
         bool terminal = false;  // standard error is a terminal
-        bool quiet = false;     // errors only: no progress line, no summary
+        bool quiet = false;     // no progress line, no summary
+        bool verbose = false;   // the summary also off a terminal
     };
     ProgressDisplay(std::ostream& out, Settings settings, std::optional<std::size_t> total);
 
@@ -38,7 +44,7 @@ public:
     void print(std::string_view lines);
     // Redraws the progress line, unless it was drawn less than a tenth of a second ago.
     void update(const Tally& tally);
-    // Clears the progress line and, for a batch of two or more, writes the summary.
+    // Clears the progress line and writes the summary when it is due.
     void finish(const Tally& tally);
 
 private:

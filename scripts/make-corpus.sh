@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fills a folder with pictures to run whole-program comparisons on: the pictures the tests
-# make, variants written by ImageMagick (progressive and subsampled JPEG, CMYK, interlaced GIF,
-# 16-bit, palette, grey and translucent PNG, RLE and OS/2 bitmaps, TIFF, WebP), the BMP suite
-# beside the project when it is there, and the pictures of docs/.
+# make (the BMP suites' variants among them), variants written by ImageMagick (progressive and
+# subsampled JPEG, CMYK, interlaced GIF, 16-bit, palette, grey and translucent PNG, RLE and OS/2
+# bitmaps, TIFF, WebP), the BMP suite beside the project when it is there, and the pictures of
+# docs/.
 #
 #   scripts/make-corpus.sh BUILD_DIR FOLDER
 set -euo pipefail

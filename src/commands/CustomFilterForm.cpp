@@ -159,10 +159,11 @@ Outcome CustomFilterForm::FileSave_Click() {
         return Outcome::failed(refusal, refusal);
     }
     if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return Outcome::cancelled();
-    const std::string error = filterfile::saveFile(CommonDialog1.FileName, texts());
-    if (!error.empty()) {
-        view_.dialogMessage(error);
-        return Outcome::failed(error, error);
+    const WriteResult written = filterfile::saveFile(CommonDialog1.FileName, texts());
+    if (!written.written()) {
+        const std::string message = written.messageFor(CommonDialog1.FileName);
+        view_.dialogMessage(message);
+        return Outcome::failed(written.withoutName(), message);
     }
     return Outcome::done();
 }
@@ -173,9 +174,10 @@ Outcome CustomFilterForm::FileLoad_Click() {
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
     if (loaded.status == Status::Complete) return Outcome::done();
-    view_.dialogMessage(loaded.reason);
-    if (loaded.status == Status::Short) return Outcome::done(loaded.reason);
-    return Outcome::failed(loaded.reason, loaded.reason);
+    view_.dialogMessage(loaded.message);
+    // Loaded all the same: the reason stays beside the message, as a warning.
+    if (loaded.status == Status::Short) return {Outcome::Kind::Done, loaded.reason, loaded.message};
+    return Outcome::failed(loaded.reason, loaded.message);
 }
 
 // The fields read, as far as they go: the size as soon as field 1 is there, the divisor and the

@@ -83,7 +83,8 @@ public:
     // The filter file commands. Cancelled when the file dialog was: nothing changed, nothing
     // said. Failed when a file could not be opened, read or written, or a text cannot be
     // saved, with what the user was told. Load Filter of a file that ended early is Done with
-    // the message the user was given about it: what the file had was loaded.
+    // the message the user was given about it and, as a warning, its reason: what the file had
+    // was loaded.
     Outcome FileSave_Click();
     Outcome FileLoad_Click();
 

@@ -11,8 +11,8 @@ namespace imageproc::commands {
 
 // Writes Picture1's persistent image as a Windows bitmap to the path the user confirms. The
 // dialog asks before it replaces a file; a failed write is reported and the old file stays. The
-// user reads the path with the reason; the outcome's reason is the writer's alone. A file that
-// was written but whose folder could not be flushed fails too, its message saying so.
+// user reads the path with the reason; the outcome's reason names no file. A file that was
+// written but whose folder could not be flushed fails too, its message and reason saying so.
 Outcome FileSave(Host& host, Session& /*session*/) {
     CommonDialog& dialog = host.commonDialog();
     dialog.DefaultExt = "*.BMP";
@@ -23,7 +23,7 @@ Outcome FileSave(Host& host, Session& /*session*/) {
         if (written.written()) return Outcome::done();
         const std::string message = written.messageFor(dialog.FileName);
         host.message(message);
-        return Outcome::failed(written.reason, message);
+        return Outcome::failed(written.withoutName(), message);
     });
 }
 

@@ -18,14 +18,34 @@ bool isLineEnd(char ch) {
     return ch == '\n' || ch == '\r';
 }
 
-std::string systemReason(const char* what, const std::string& path, int error) {
-    return std::string(what) + " " + path + ": " + std::strerror(error);
+// A short file's reason, "holds no fields" or "ends after 5 fields; a filter file has 28".
+std::string shortReason(std::size_t fields) {
+    if (fields == 0) return "holds no fields";
+    return "ends after " + std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+           "; a filter file has 28";
 }
 
-std::string shortReason(const std::string& path, std::size_t fields) {
-    if (fields == 0) return "The filter file " + path + " holds no fields.";
-    return "The filter file " + path + " ends after " + std::to_string(fields) +
-           (fields == 1 ? " field" : " fields") + "; a filter file has 28.";
+// The custom filter dialog's sentence, which names the file.
+std::string dialogMessage(const LoadResult& result, const std::string& path) {
+    switch (result.status) {
+        case LoadResult::Status::Complete:
+            return {};
+        case LoadResult::Status::Short:
+            return "The filter file " + path + " " + result.reason + ".";
+        case LoadResult::Status::CannotOpen:
+            return "Cannot open " + path + ": " + result.reason;
+        case LoadResult::Status::CannotRead:
+            break;
+    }
+    return "Cannot read " + path + ": " + result.reason;
+}
+
+LoadResult ended(LoadResult result, LoadResult::Status status, std::string reason,
+                 const std::string& path) {
+    result.status = status;
+    result.reason = std::move(reason);
+    result.message = dialogMessage(result, path);
+    return result;
 }
 
 }  // namespace
@@ -133,21 +153,19 @@ std::vector<std::string> parseFields(std::string_view bytes) {
 }
 
 LoadResult loadFile(const std::string& path, bool readStreams) {
+    using Status = LoadResult::Status;
     LoadResult result;
     // Never waits to open: without readStreams a FIFO or a device is refused at once, and with
     // it a FIFO's writer is waited for in the reads, which a stop ends.
     const OpenedFile file =
         openToRead(path, readStreams ? Readable::FilesAndStreams : Readable::Files);
     int readError = 0;
-    if (file.error != 0) {
-        result.reason = systemReason("Cannot open", path, file.error);
-        return result;
-    }
+    if (file.error != 0)
+        return ended(std::move(result), Status::CannotOpen, std::strerror(file.error), path);
     if (file.kind == FileKind::Folder) {
         readError = EISDIR;  // as a read of it says
     } else if (!file.fd.valid()) {
-        result.reason = "Cannot open " + path + ": not a regular file";
-        return result;
+        return ended(std::move(result), Status::CannotOpen, "not a regular file", path);
     }
 
     FieldReader reader;
@@ -163,29 +181,30 @@ LoadResult loadFile(const std::string& path, bool readStreams) {
     result.fields = reader.fields();
 
     if (reader.complete()) {
-        result.status = LoadResult::Status::Complete;
-    } else if (reader.tooLong()) {
-        result.status = LoadResult::Status::CannotRead;
-        result.reason = "Cannot read " + path + ": field " +
-                        std::to_string(result.fields.size() + 1) + " is longer than " +
-                        std::to_string(kMaxFieldLength) + " characters.";
-    } else if (readError != 0) {
-        result.status = LoadResult::Status::CannotRead;
-        result.reason = systemReason("Cannot read", path, readError);
-    } else {
-        result.status = LoadResult::Status::Short;
-        result.reason = shortReason(path, result.fields.size());
+        result.status = Status::Complete;
+        return result;
     }
-    return result;
+    if (reader.tooLong()) {
+        const std::string field = std::to_string(result.fields.size() + 1);
+        result = ended(
+            std::move(result), Status::CannotRead,
+            "field " + field + " is longer than " + std::to_string(kMaxFieldLength) + " characters",
+            path);
+        result.message += '.';
+        return result;
+    }
+    if (readError != 0)
+        return ended(std::move(result), Status::CannotRead, std::strerror(readError), path);
+    const std::size_t fields = result.fields.size();
+    return ended(std::move(result), Status::Short, shortReason(fields), path);
 }
 
-std::string saveFile(const std::string& path, const FilterTexts& texts) {
+WriteResult saveFile(const std::string& path, const FilterTexts& texts) {
     for (const std::string& field : fieldsOf(texts)) {
-        if (const std::string why = unwritableReason(field); !why.empty()) {
-            return "Cannot write " + path + ": a text " + why + ".";
-        }
+        if (const std::string why = unwritableReason(field); !why.empty())
+            return {WriteResult::State::NotWritten, "a text " + why + "."};
     }
-    return writeFileAtomically(path, fileBytes(texts)).messageFor(path);
+    return writeFileAtomically(path, fileBytes(texts));
 }
 
 }  // namespace imageproc::filterfile

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 // Filter files: the texts of the custom filter dialog, one field per line between double quotes,
 // 28 fields in all (size, divisor, bias, the 25 weights by box index).
 
@@ -83,7 +85,8 @@ struct LoadResult {
     };
     Status status = Status::CannotOpen;
     std::vector<std::string> fields;  // the fields read, at most 28
-    std::string reason;               // for a user; empty when complete
+    std::string reason;               // for a user, naming no file; empty when complete
+    std::string message;              // the custom filter dialog's sentence, naming the file
 };
 
 // Reads the first 28 fields of the file at path; nothing after them is read. A device is never
@@ -92,8 +95,9 @@ struct LoadResult {
 // long, no further, its writer waited for until the process is asked to stop (CannotRead).
 LoadResult loadFile(const std::string& path, bool readStreams = false);
 
-// Writes the file at path in one piece (beside it first, then renamed over it). Returns the
-// reason on failure, empty on success. Every text must be writable.
-std::string saveFile(const std::string& path, const FilterTexts& texts);
+// Writes the file at path in one piece (beside it first, then renamed over it), as
+// writeFileAtomically writes it; a text that cannot be written (unwritableReason) writes
+// nothing.
+WriteResult saveFile(const std::string& path, const FilterTexts& texts);
 
 }  // namespace imageproc::filterfile

@@ -20,7 +20,8 @@ struct Outcome {
     };
 
     Kind kind = Kind::Done;
-    // Refused and Failed: what is wrong, in the user's words, naming no file.
+    // Refused and Failed: what is wrong, in the user's words, naming no file. A Done with a
+    // reason did its work with a warning (Load Filter of a file that ended early).
     std::string reason;
     // The message box the command showed, or empty when it showed none: the completion message of
     // a run, the refusal or failure, Load Filter's word about a file that ended early.

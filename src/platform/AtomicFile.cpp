@@ -200,10 +200,17 @@ std::string WriteResult::messageFor(const std::string& path) const {
             if (path.empty()) return "Cannot write a file without a name";
             return "Cannot write " + path + ": " + reason;
         case State::NotDurable:
-            return path + " was written, but its folder could not be flushed to disk, so a crash " +
-                   "could still bring back the old file: " + reason;
+            return path + " was " + withoutName();
     }
     return {};
+}
+
+std::string WriteResult::withoutName() const {
+    if (state == State::NotDurable)
+        return "written, but its folder could not be flushed to disk, so a crash could still "
+               "bring back the old file: " +
+               reason;
+    return reason;
 }
 
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes) {

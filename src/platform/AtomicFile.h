@@ -27,6 +27,9 @@ struct WriteResult {
     // The words a user reads for it, with the file's name: "Cannot write PATH: reason", or
     // "PATH was written, but ..." for a file that holds the new bytes; empty when written.
     std::string messageFor(const std::string& path) const;
+    // The same without the file's name, for a line that names it first: the reason, or
+    // "written, but ..." for a file that holds the new bytes; empty when written.
+    std::string withoutName() const;
 };
 
 // Writes bytes to path without ever leaving a half-written file there: the bytes go to a new

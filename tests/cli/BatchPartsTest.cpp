@@ -1,7 +1,6 @@
-// The parts of the batch front end on their own: the input list, the processors, the output
-// names, the progress texts and the jobs that hand back their results in order.
+// The parts of the batch front end on their own: the processors, the output names, the progress
+// texts, the arguments and the jobs that hand back their results in order.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,117 +15,13 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "cli/Inputs.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
+#include "cli/Processors.h"
 #include "cli/Progress.h"
 
 namespace imageproc::cli {
 namespace {
-
-// A pipe whose read end an InputList reads; the test writes into the other end.
-struct Pipe {
-    Pipe() { EXPECT_EQ(::pipe(ends), 0); }
-    ~Pipe() {
-        closeWriting();
-        ::close(ends[0]);
-    }
-    void write(const std::string& bytes) const {
-        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void closeWriting() {
-        if (ends[1] >= 0) ::close(ends[1]);
-        ends[1] = -1;
-    }
-    int ends[2] = {-1, -1};
-};
-
-// "name" for a path, "!where" for an entry with a problem.
-std::vector<std::string> readAll(InputList& list) {
-    std::vector<std::string> entries;
-    std::size_t position = 0;
-    while (std::optional<InputEntry> entry = list.next()) {
-        EXPECT_EQ(entry->position, position++);
-        entries.push_back(entry->problem.empty() ? entry->path : "!" + entry->path);
-    }
-    return entries;
-}
-
-struct ListCase {
-    const char* name;
-    std::vector<std::string> commandLine;
-    std::string list;
-    char separator;
-    std::vector<std::string> entries;
-};
-void PrintTo(const ListCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class InputListCases : public ::testing::TestWithParam<ListCase> {};
-
-TEST_P(InputListCases, ReadsEveryEntryInOrder) {
-    const ListCase& c = GetParam();
-    Pipe pipe;
-    std::thread writer([&] {  // a list longer than the pipe holds
-        pipe.write(c.list);
-        pipe.closeWriting();
-    });
-    InputList list(c.commandLine, pipe.ends[0], "list", c.separator);
-    EXPECT_EQ(readAll(list), c.entries);
-    writer.join();
-    EXPECT_EQ(list.readError(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, InputListCases,
-    ::testing::Values(
-        ListCase{"lines", {}, "a.jpg\nb c.gif\nd/e.bmp\n", '\n', {"a.jpg", "b c.gif", "d/e.bmp"}},
-        ListCase{"no_line_break_at_the_end", {}, "a.jpg\nb.gif", '\n', {"a.jpg", "b.gif"}},
-        ListCase{"command_line_first", {"x.bmp", "-"}, "a.jpg\n", '\n', {"x.bmp", "-", "a.jpg"}},
-        ListCase{
-            "empty_lines_are_entries", {}, "a\n\nb\n\n", '\n', {"a", "!list:2", "b", "!list:4"}},
-        ListCase{"nul_separated", {}, std::string("a\nb\0c\0", 6), '\0', {"a\nb", "c"}},
-        ListCase{"empty", {}, "", '\n', {}},
-        ListCase{"name_too_long",
-                 {},
-                 "a\n" + std::string(kLongestName + 70000, 'x') + "\nb\n",
-                 '\n',
-                 {"a", "!list:2", "b"}},
-        ListCase{"too_long_at_the_end",
-                 {},
-                 "a\n" + std::string(3 * kLongestName, 'x'),
-                 '\n',
-                 {"a", "!list:2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// An entry is there as soon as its line is: the list is read as it is needed, not first whole.
-TEST(InputListReading, GivesAnEntryBeforeTheListEnds) {
-    Pipe pipe;
-    InputList list({}, pipe.ends[0], "-", '\n');
-    pipe.write("first.jpg\n");
-    const std::optional<InputEntry> first = list.next();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->path, "first.jpg");
-    pipe.write("second.jpg\n");
-    pipe.closeWriting();
-    EXPECT_EQ(list.next()->path, "second.jpg");
-    EXPECT_FALSE(list.next());
-}
-
-TEST(InputListReading, ReportsAListThatCannotBeRead) {
-    const int folder = ::open("/", O_RDONLY);  // reading a folder fails with EISDIR
-    InputList list({}, folder, "/", '\n');
-    EXPECT_FALSE(list.next());
-    EXPECT_EQ(list.readError(), "Cannot read /: Is a directory");
-    ::close(folder);
-}
-
-TEST(InputListReading, KnowsItsTotalOnlyWithoutAList) {
-    EXPECT_EQ(InputList({"a", "b"}, -1, "", '\n').knownTotal(), 2u);
-    Pipe pipe;
-    EXPECT_EQ(InputList({"a"}, pipe.ends[0], "-", '\n').knownTotal(), std::nullopt);
-}
 
 TEST(Processors, FromACgroupQuota) {
     const struct {
@@ -148,6 +43,34 @@ TEST(Processors, FromACgroupQuota) {
     EXPECT_LE(usable, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
+TEST(Processors, MemoryOfACgroupAndTheBoundOnJobs) {
+    const struct {
+        const char* line;
+        std::uint64_t bytes;
+    } limits[] = {{"max", 0}, {"max\n", 0}, {"536870912\n", 536870912}, {"1073741824", 1u << 30},
+                  {"", 0},    {"12k", 0}};
+    for (const auto& c : limits)
+        EXPECT_EQ(bytesOfMemoryMax(c.line), c.bytes) << c.line;
+
+    constexpr std::uint64_t MB = 1 << 20;
+    const struct {
+        int processors;
+        std::uint64_t memory;
+        int bound;
+    } bounds[] = {
+        {15, 0, 60},               // memory unknown: four a processor
+        {15, 64 * 1024 * MB, 60},  // plenty of memory
+        {15, 512 * MB, 16},        // a small machine: one a 32 MB
+        {1, 512 * MB, 4},
+        {2, 40 * MB, 1},  // less than two jobs' worth
+        {2, 8 * MB, 1},   // never none
+        {0, 0, 4},
+    };
+    for (const auto& c : bounds)
+        EXPECT_EQ(jobBound(c.processors, c.memory), c.bound) << c.processors << " " << c.memory;
+    EXPECT_GT(usableMemory(), 0u);
+}
+
 TEST(OutputNames, FormatsByExtensionAndName) {
     const struct {
         const char* path;
@@ -167,44 +90,69 @@ TEST(OutputNames, FormatsByExtensionAndName) {
     EXPECT_EQ(outputPathIn("out", "a", OutputFormat::Jpeg), "out/a.jpg");
 }
 
+// The two lines count in the same words: refused for pictures not read, failed for outputs not
+// written.
 TEST(ProgressTexts, SummaryAndProgressLine) {
-    EXPECT_EQ(summaryLine({198, 0, 2}, 3.14), "200 pictures: 198 saved, 2 refused, 3.1 s");
-    EXPECT_EQ(summaryLine({100, 50, 0}, 0.04),
-              "150 pictures: 100 saved, 50 skipped, 0 refused, 0.0 s");
-    EXPECT_EQ(summaryLine({1, 0, 0}, 1), "1 picture: 1 saved, 0 refused, 1.0 s");
-    EXPECT_EQ(progressLine({36, 0, 1}, 200, 1.0), "37/200 pictures, 37.0/s, 4 s left, 1 failed");
-    EXPECT_EQ(progressLine({10, 0, 0}, 1000, 1.0),
-              "10/1000 pictures, 10.0/s, 1 min 39 s left, 0 failed");
-    EXPECT_EQ(progressLine({5, 0, 0}, std::nullopt, 2.0), "5 pictures, 2.5/s, 0 failed");
-    EXPECT_EQ(progressLine({0, 0, 0}, 9, 0.0), "0/9 pictures, 0.0/s, 0 failed");
+    EXPECT_EQ(summaryLine({197, 0, 2, 1}, 3.14),
+              "200 pictures: 197 saved, 2 refused, 1 failed, 3.1 s");
+    EXPECT_EQ(summaryLine({100, 50, 0, 0}, 0.04),
+              "150 pictures: 100 saved, 50 skipped, 0 refused, 0 failed, 0.0 s");
+    EXPECT_EQ(summaryLine({1, 0, 0, 0}, 1), "1 picture: 1 saved, 0 refused, 0 failed, 1.0 s");
+    EXPECT_EQ(progressLine({35, 0, 1, 1}, 200, 1.0),
+              "37/200 pictures, 37.0/s, 4 s left, 1 refused, 1 failed");
+    EXPECT_EQ(progressLine({10, 0, 0, 0}, 1000, 1.0),
+              "10/1000 pictures, 10.0/s, 1 min 39 s left, 0 refused, 0 failed");
+    EXPECT_EQ(progressLine({5, 0, 0, 0}, std::nullopt, 2.0),
+              "5 pictures, 2.5/s, 0 refused, 0 failed");
+    EXPECT_EQ(progressLine({0, 0, 0, 0}, 9, 0.0), "0/9 pictures, 0.0/s, 0 refused, 0 failed");
 }
 
-// Not on a terminal, and on one with --quiet: no progress line, and only a batch ends in a
-// summary.
-TEST(ProgressDisplayLines, OffATerminalOnlyTheSummary) {
-    for (const bool quiet : {false, true}) {
+TEST(ProgressTexts, EveryEndingIsCountedUnderOneWord) {
+    Tally tally;
+    for (const Ending ending :
+         {Ending::Saved, Ending::AlreadyThere, Ending::InputRefused, Ending::OutputFailed,
+          Ending::DiskFull, Ending::NotTriedFull, Ending::NotStarted, Ending::Saved})
+        tally.count(ending);
+    EXPECT_EQ(tally.saved, 2u);
+    EXPECT_EQ(tally.skipped, 1u);
+    EXPECT_EQ(tally.refused, 1u);
+    EXPECT_EQ(tally.failed, 3u);
+}
+
+// The progress line only on a terminal, and gone at the end; the summary on a terminal or with
+// --verbose, and never with --quiet.
+TEST(ProgressDisplayLines, TheProgressLineOnATerminalTheSummaryWhenAsked) {
+    const struct {
+        const char* name;
+        ProgressDisplay::Settings settings;
+        const char* starts;
+        const char* ends;
+    } cases[] = {
+        {"terminal",
+         {.terminal = true},
+         "a.jpg: done\n\r\033[K1/2 pictures, ",
+         "\r\033[K2 pictures: 1 saved, 0 refused, 1 failed, 0.0 s\n"},
+        {"terminal, quiet", {.terminal = true, .quiet = true}, "a.jpg: done\n", "a.jpg: done\n"},
+        {"off a terminal", {}, "a.jpg: done\n", "a.jpg: done\n"},
+        {"off a terminal, verbose",
+         {.verbose = true},
+         "a.jpg: done\n",
+         "a.jpg: done\n2 pictures: 1 saved, 0 refused, 1 failed, 0.0 s\n"},
+    };
+    for (const auto& c : cases) {
         std::ostringstream out;
-        ProgressDisplay display(out, {.terminal = !quiet, .quiet = quiet}, 2);
+        ProgressDisplay display(out, c.settings, 2);
         display.print("a.jpg: done\n");
-        display.update({1, 0, 0});
-        display.finish({1, 0, 1});
+        display.update({1, 0, 0, 0});
+        display.finish({1, 0, 0, 1});
         const std::string text = out.str();
-        if (quiet) {
-            EXPECT_EQ(text, "a.jpg: done\n");
-        } else {
-            EXPECT_TRUE(text.starts_with("a.jpg: done\n\r\033[K1/2 pictures, ")) << text;
-            EXPECT_TRUE(text.ends_with("\r\033[K2 pictures: 1 saved, 1 refused, 0.0 s\n")) << text;
-        }
+        EXPECT_TRUE(text.starts_with(c.starts)) << c.name << ": " << text;
+        EXPECT_TRUE(text.ends_with(c.ends)) << c.name << ": " << text;
     }
-    std::ostringstream out;
-    ProgressDisplay off(out, {.terminal = false, .quiet = false}, 3);
-    off.update({1, 0, 0});
-    off.finish({3, 0, 0});
-    EXPECT_EQ(out.str(), "3 pictures: 3 saved, 0 refused, 0.0 s\n");
     std::ostringstream single;
-    ProgressDisplay one(single, {.terminal = true, .quiet = false}, 1);
-    one.update({0, 0, 0});
-    one.finish({1, 0, 0});
+    ProgressDisplay one(single, {.terminal = true, .verbose = true}, 1);
+    one.update({0, 0, 0, 0});
+    one.finish({1, 0, 0, 0});
     EXPECT_EQ(single.str(), "");
 }
 
@@ -216,7 +164,7 @@ TEST(ProgressDisplayLines, RedrawsAtMostTenTimesASecond) {
     std::size_t done = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
         display.print("line\n");
-        display.update({++done, 0, 0});
+        display.update({++done, 0, 0, 0});
     }
     const std::string text = out.str();
     std::size_t draws = 0;
@@ -263,7 +211,7 @@ TEST(BatchArguments, DefaultsAndTheOutputsFormatByItsName) {
 }
 
 JobResult saved(const std::string& text) {
-    return {JobResult::Kind::Saved, text};
+    return {Ending::Saved, text};
 }
 
 // Work that finishes in the reverse of its order still comes back in order, with the results
@@ -340,7 +288,7 @@ TEST(Jobs, CancelledWorkIsNotStarted) {
     }
     EXPECT_EQ(first->lines, "first");
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(jobs.take(std::chrono::milliseconds(0))->kind, JobResult::Kind::Cancelled);
+        EXPECT_EQ(jobs.take(std::chrono::milliseconds(0))->ending, Ending::NotStarted);
     EXPECT_EQ(runs.load(), 1);
 }
 

@@ -1,117 +1,27 @@
-// imageproc-cli as a user runs it: the built program in a child process, its exit status, its
-// standard output and error, the files it writes, and the pixels of those files against the
-// same session of the desktop program's commands through the recording host.
+// imageproc-cli as a user runs it: the built program in a child process, its exit status, what
+// it says on standard error and what it writes or leaves alone.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "CliRun.h"
 #include "commands/Commands.h"
-#include "platform/picture/BmpEncoder.h"
+#include "support/PictureFiles.h"
 #include "support/Program.h"
 #include "support/QtPixels.h"
 
 namespace imageproc::testing {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result runCli(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
-    Result result;
-    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
-    result.status = cli.exitCode();
-    result.out = cli.readAllStandardOutput().toStdString();
-    result.err = cli.readAllStandardError().toStdString();
-    return result;
-}
-
-QStringList toArguments(const std::vector<std::string>& words) {
-    QStringList list;
-    for (const std::string& word : words)
-        list << QString::fromStdString(word);
-    return list;
-}
-
-// The picture a session of the desktop program's commands leaves, from program start: Open
-// Image of the file, then each command as chosen from the menu.
-QImage desktopSession(const std::string& file, const std::vector<std::string>& commandNames) {
-    Program program;
-    program.host.dialogAnswers.push_back(file);
-    commands::FileOpen(program.host, *program.session);
-    for (const std::string& name : commandNames) {
-        for (const auto& command : commands::filterCommands()) {
-            if (command.name == name) command.run(program.host, *program.session);
-        }
-    }
-    return program.picture().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage loaded(const std::string& path) {
-    return testing::loadedPicture(path).image.convertToFormat(QImage::Format_RGB32);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        result.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return result;
-}
-
-std::string readFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
-
-bool isCompletionMessage(const std::string& line) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^Processing completed in \\d*\\.\\d{3}$"));
-    return pattern.match(QString::fromStdString(line)).hasMatch();
-}
-
-class Cli : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) {
-        return folder.filePath(QString::fromStdString(name)).toStdString();
-    }
-
-    std::string picture(const QImage& image, const std::string& name) {
-        const std::string file = path(name);
-        image.save(QString::fromStdString(file));
-        return file;
-    }
-
-    QTemporaryDir folder;
-};
 
 // --help and --version answer on standard output with status 0; the help names every option.
 TEST_F(Cli, HelpAndVersion) {
@@ -175,8 +85,18 @@ TEST_P(CliUsage, StatusTwoWithOneLineAndAPointerToHelp) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsage,
     ::testing::Values(
-        UsageCase{"nothing", {}, "--input is missing"},
-        UsageCase{"no output", {"--input", "in.bmp"}, "--output is missing"},
+        UsageCase{"no output", {"--input", "in.bmp"}, "no output given"},
+        UsageCase{"jobs empty", {"a.bmp", "-o", "OUT", "--jobs", ""}, "--jobs needs a value"},
+        UsageCase{"shard empty",
+                  {"a.bmp", "--output-dir", "DIR", "--shard", ""},
+                  "--shard needs a value"},
+        UsageCase{"format empty",
+                  {"a.bmp", "--output-dir", "DIR", "--format", ""},
+                  "--format needs a value"},
+        UsageCase{
+            "quality empty", {"a.bmp", "-o", "x.jpg", "--quality", ""}, "--quality needs a value"},
+        UsageCase{
+            "quiet and verbose", {"a.bmp", "-o", "OUT", "-q", "-v"}, "either --quiet or --verbose"},
         UsageCase{"unknown command",
                   {"--input", "in.bmp", "--output", "OUT", "blur"},
                   "unknown command blur"},
@@ -235,6 +155,37 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Without any input the line itself points to --help.
+TEST_F(Cli, NoInputSaysSoInTheWordsOfTheCommandLine) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"-o", path("out.bmp"), "smooth"}, {"--output-dir", "d"}}) {
+        const Result result = runCli(toArguments(arguments));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "imageproc-cli: no input given; try 'imageproc-cli --help'\n");
+    }
+}
+
+// A successful run prints nothing; --verbose asks for the completion messages and the summary.
+TEST_F(Cli, ASuccessfulRunPrintsNothingUnlessAsked) {
+    const std::string a = picture(patternPicture(20, 10, 1), "a.png");
+    const std::string b = picture(patternPicture(10, 20, 2), "b.png");
+    const Result one = runCli(toArguments({a, "-o", path("one.bmp"), "smooth", "emboss"}));
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
+    const Result batch = runCli(toArguments({a, b, "--output-dir", path("out"), "smooth"}));
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(batch.err, "");
+
+    const Result told =
+        runCli(toArguments({a, b, "--output-dir", path("told"), "--verbose", "smooth"}));
+    EXPECT_EQ(told.status, 0);
+    const std::vector<std::string> said = lines(told.err);
+    ASSERT_EQ(said.size(), 3u) << told.err;
+    EXPECT_TRUE(isCompletionMessage(said[0].substr(a.size() + 2))) << said[0];
+    EXPECT_TRUE(isCompletionMessage(said[1].substr(b.size() + 2))) << said[1];
+    EXPECT_TRUE(said[2].starts_with("2 pictures: 2 saved, 0 refused, 0 failed, ")) << said[2];
+}
+
 // A picture that cannot be loaded, or is too large: status 1, the desktop program's message on
 // standard error, and OUT not written (an OUT that was there stays as it was).
 TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
@@ -273,230 +224,6 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll().toStdString(), "earlier");
     }
-}
-
-class CliSession : public Cli, public ::testing::WithParamInterface<std::vector<std::string>> {};
-
-// Every command, alone and in a chain, gives the pixels the desktop program's commands give in
-// the same session from program start, saved as a 24-bit uncompressed bitmap; one completion
-// message per command on standard error. With no command OUT is the picture as loaded.
-TEST_P(CliSession, SamePixelsAsTheDesktopProgram) {
-    const std::string input = picture(patternPicture(57, 43), "in.png");
-    const std::string out = path("out.bmp");
-    std::vector<std::string> arguments{"--input", input, "--output", out};
-    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
-    const Result result = runCli(toArguments(arguments));
-
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    const std::vector<std::string> messages = lines(result.err);
-    EXPECT_EQ(messages.size(), GetParam().size()) << result.err;
-    for (const std::string& line : messages)
-        EXPECT_TRUE(isCompletionMessage(line)) << line;
-
-    const QImage written = loaded(out);
-    EXPECT_EQ(firstDifference(written, desktopSession(input, GetParam())), "");
-    if (GetParam().empty()) {
-        EXPECT_EQ(firstDifference(written, loaded(input)), "");
-    }
-
-    QFile file(QString::fromStdString(out));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray header = file.read(54);
-    ASSERT_EQ(header.size(), 54);
-    EXPECT_EQ(header.left(2), "BM");
-    EXPECT_EQ(static_cast<unsigned char>(header[28]) | static_cast<unsigned char>(header[29]) << 8,
-              24);                                      // bits per pixel
-    EXPECT_EQ(header.mid(30, 4), QByteArray(4, '\0'));  // no compression
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CliSession,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"smooth"},
-                      std::vector<std::string>{"sharpen"}, std::vector<std::string>{"emboss"},
-                      std::vector<std::string>{"diffuse"}, std::vector<std::string>{"pixelize"},
-                      std::vector<std::string>{"solarize"},
-                      std::vector<std::string>{"diffuse", "pixelize", "smooth", "pixelize"}),
-    [](const auto& info) {
-        std::string name = info.param.empty() ? "none" : "";
-        for (const std::string& command : info.param)
-            name += (name.empty() ? "" : "_") + command;
-        return name;
-    });
-
-struct FormatCase {
-    const char* name;
-    std::vector<std::string> output;  // the options that name the output; DIR is the folder
-    const char* file;                 // what is written, in the test's folder
-    const char* magic;                // the first bytes of that file
-    double tolerance;  // the most a channel may differ from the session's picture, on average
-};
-void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CliFormat : public Cli, public ::testing::WithParamInterface<FormatCase> {};
-
-// The output's format follows its name or --format: the bytes start as that format's files do,
-// and the pixels are the session's (exactly, but for JPEG's loss).
-TEST_P(CliFormat, WritesTheFormatItsNameAsksFor) {
-    const FormatCase& c = GetParam();
-    // Smooth colours, which JPEG keeps well, with a sharp line across them.
-    QImage smooth(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < smooth.height(); ++y) {
-        for (int x = 0; x < smooth.width(); ++x)
-            smooth.setPixel(x, y, x == y ? qRgb(255, 255, 255) : qRgb(x * 4, y * 5, (x + y) * 2));
-    }
-    const std::string input = picture(smooth, "in.png");
-    std::vector<std::string> arguments{input};
-    for (const std::string& word : c.output)
-        arguments.push_back(word == "DIR"             ? path("out")
-                            : word.starts_with("out") ? path(word)
-                                                      : word);
-    arguments.push_back("sharpen");
-    const Result result = runCli(toArguments(arguments));
-    ASSERT_EQ(result.status, 0) << result.err;
-
-    const std::string bytes = readFile(path(c.file));
-    EXPECT_TRUE(bytes.starts_with(c.magic));
-    QImage written;
-    ASSERT_TRUE(written.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                     static_cast<int>(bytes.size())));
-    written = written.convertToFormat(QImage::Format_RGB32);
-    const QImage expected = desktopSession(input, {"sharpen"});
-    ASSERT_EQ(written.size(), expected.size());
-    // The mean difference of a channel: JPEG's loss is large on single pixels of this picture.
-    long long sum = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            const QRgb a = written.pixel(x, y);
-            const QRgb b = expected.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                   std::abs(qBlue(a) - qBlue(b));
-        }
-    }
-    const double mean = static_cast<double>(sum) / (3.0 * expected.width() * expected.height());
-    EXPECT_LE(mean, c.tolerance) << mean;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Formats, CliFormat,
-    ::testing::Values(
-        FormatCase{"bmp_by_default", {"-o", "out"}, "out", "BM", 0},
-        FormatCase{"png", {"-o", "out.png"}, "out.png", "\x89PNG\r\n\x1a\n", 0},
-        FormatCase{"png_upper_case", {"--output", "out.PNG"}, "out.PNG", "\x89PNG", 0},
-        FormatCase{"jpeg", {"-o", "out.jpg"}, "out.jpg", "\xff\xd8\xff", 3},
-        FormatCase{
-            "jpeg_best", {"-o", "out.jpeg", "--quality", "100"}, "out.jpeg", "\xff\xd8\xff", 1.5},
-        FormatCase{"png_in_a_folder",
-                   {"--output-dir", "DIR", "--format", "png"},
-                   "out/in.png",
-                   "\x89PNG",
-                   0},
-        FormatCase{"jpeg_in_a_folder",
-                   {"--output-dir", "DIR", "--format", "jpeg"},
-                   "out/in.jpg",
-                   "\xff\xd8\xff",
-                   3}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A lower quality gives a smaller file.
-TEST_F(Cli, JpegQualityTradesSizeForFidelity) {
-    const std::string input = picture(patternPicture(64, 48), "in.png");
-    ASSERT_EQ(runCli(toArguments({input, "-o", path("low.jpg"), "--quality", "20"})).status, 0);
-    ASSERT_EQ(runCli(toArguments({input, "-o", path("high.jpg"), "--quality", "95"})).status, 0);
-    EXPECT_LT(readFile(path("low.jpg")).size(), readFile(path("high.jpg")).size());
-}
-
-// Under a tight address-space limit every input either goes through or is refused with "not
-// enough memory"; the batch goes on and the process never aborts.
-TEST_F(Cli, TightMemoryRefusesInputsAndNeverAborts) {
-    if (IMAGEPROC_SANITIZED) GTEST_SKIP() << "the sanitizers need far more address space";
-    const std::string first = picture(patternPicture(800, 800, 1), "first.bmp");
-    const std::string second = picture(patternPicture(800, 800, 2), "second.jpg");
-    QProcess cli;
-    cli.start(QStringLiteral("/bin/sh"),
-              toArguments({"-c", "ulimit -v 72000; exec \"$0\" \"$@\"", IMAGEPROC_CLI, "--input",
-                           first, "--input", second, "--output-dir", path("out"), "smooth"}));
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    const std::string err = cli.readAllStandardError().toStdString();
-    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit) << err;
-    if (cli.exitCode() == 127) GTEST_SKIP() << "the libraries do not fit the limit: " << err;
-    for (const std::string& line : lines(err)) {
-        const bool done = isCompletionMessage(line.substr(line.find(": ") + 2));
-        const bool summary = line.starts_with("2 pictures: ");
-        EXPECT_TRUE(done || summary || line.ends_with(": not enough memory")) << line;
-    }
-    EXPECT_EQ(cli.exitCode(), err.find("not enough memory") == std::string::npos ? 0 : 1) << err;
-}
-
-// The batch front end reads a picture from a FIFO as cat would.
-TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
-    const QImage image = patternPicture(31, 17, 4);
-    const std::string fifo = path("picture.bmp");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = bitmapFileBytes(pixelsOf(image));
-    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
-    // The writer waits for a reader without blocking, so that a program that never opens the
-    // FIFO fails the test instead of hanging it.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        int fd = -1;
-        while (fd < 0 && !done) {
-            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (fd < 0) return;
-        ::fcntl(fd, F_SETFL, 0);
-        const char* data = bytes.data();
-        for (std::size_t left = bytes.size(); left > 0;) {
-            const ssize_t n = ::write(fd, data, left);
-            if (n <= 0) break;
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    });
-    const Result result = runCli(toArguments({"--input", fifo, "--output", path("out.bmp")}));
-    done = true;
-    writer.join();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
-}
-
-// Several inputs into a folder that does not exist yet: each one a fresh session, saved as
-// NAME.bmp; one that cannot be opened is reported with its name and skipped, and the status is 1.
-// The batch ends with its summary.
-TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
-    const std::string first = picture(patternPicture(30, 20, 1), "first.png");
-    const std::string refused = picture(patternPicture(900, 5, 2), "refused.png");
-    const std::string second = picture(patternPicture(25, 35, 3), "second.jpg");
-    const std::string outFolder = path("results/diffused");
-    const Result result =
-        runCli(toArguments({"--input", first, "--input", refused, "--input", second, "--output-dir",
-                            outFolder, "diffuse", "emboss"}));
-
-    EXPECT_EQ(result.status, 1);
-    const std::vector<std::string> messages = lines(result.err);
-    ASSERT_EQ(messages.size(), 6u) << result.err;
-    EXPECT_EQ(messages[2], "imageproc-cli: " + refused + ": " + std::string(commands::kTooLarge));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^3 pictures: 2 saved, 1 refused, \\d+\\.\\d s$"))
-                    .match(QString::fromStdString(messages[5]))
-                    .hasMatch())
-        << messages[5];
-    for (int i : {0, 1, 3, 4}) {
-        const std::string prefix = (i < 2 ? first : second) + ": ";
-        ASSERT_TRUE(messages[i].starts_with(prefix)) << messages[i];
-        EXPECT_TRUE(isCompletionMessage(messages[i].substr(prefix.size()))) << messages[i];
-    }
-    const QDir out(QString::fromStdString(outFolder));
-    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"first.bmp", "second.bmp"}));
-    EXPECT_EQ(firstDifference(loaded(outFolder + "/first.bmp"),
-                              desktopSession(first, {"diffuse", "emboss"})),
-              "");
-    EXPECT_EQ(firstDifference(loaded(outFolder + "/second.bmp"),
-                              desktopSession(second, {"diffuse", "emboss"})),
-              "");
 }
 
 }  // namespace

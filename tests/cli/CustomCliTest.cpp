@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -15,7 +16,8 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "cli/Batch.h"
+#include "cli/Program.h"
+#include "cli/Session.h"
 #include "support/TempFolder.h"
 
 namespace imageproc::cli {
@@ -79,6 +81,18 @@ int varied(int x, int y, int c) {
 }
 
 // A session over a small generated picture and filter files written for it.
+SessionOptions verbose() {
+    SessionOptions options;
+    options.verbose = true;
+    return options;
+}
+
+SessionOptions quiet() {
+    SessionOptions options;
+    options.quiet = true;
+    return options;
+}
+
 class CustomSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,7 +121,9 @@ protected:
         return filter("negative.FLR", fields);
     }
 
-    int run(const std::vector<Step>& steps) { return runSession(input, output, steps, messages); }
+    Ending run(const std::vector<Step>& steps, const SessionOptions& options = {}) {
+        return runSession(input, output, steps, messages, options);
+    }
 
     QImage result() const { return QImage(QString::fromStdString(output)); }
 
@@ -117,14 +133,20 @@ protected:
     std::ostringstream messages;
 };
 
+// Silent unless asked: with --verbose the completion message, one line.
 TEST_F(CustomSession, LoadsTheFileProcessesNowAndRuns) {
-    EXPECT_EQ(run({{"custom", negative()}}), 0);
+    EXPECT_EQ(run({{"custom", negative()}}), Ending::Saved);
     const QImage out = result();
     ASSERT_EQ(out.size(), QSize(6, 5));
     EXPECT_EQ(qRed(out.pixel(2, 2)), 255 - varied(2, 2, 0));
     EXPECT_EQ(qBlue(out.pixel(4, 3)), 255 - varied(4, 3, 2));
     EXPECT_EQ(qGreen(out.pixel(0, 0)), varied(0, 0, 1));  // the frame stays
-    EXPECT_NE(messages.str().find("Processing completed in "), std::string::npos);
+    EXPECT_EQ(messages.str(), "");
+
+    EXPECT_EQ(run({{"custom", negative()}}, verbose()), Ending::Saved);
+    const std::string text = messages.str();
+    EXPECT_TRUE(text.starts_with("Processing completed in ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 // custom=FIFO reads the filter as cat would, from whatever writes into it.
@@ -147,40 +169,48 @@ TEST_F(CustomSession, AFilterFromAFifoIsReadAsAStream) {
         EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     });
-    EXPECT_EQ(run({{"custom", fifo}}), 0) << messages.str();
+    EXPECT_EQ(run({{"custom", fifo}}), Ending::Saved) << messages.str();
     done = true;
     writer.join();
     EXPECT_EQ(qRed(result().pixel(2, 2)), 255 - varied(2, 2, 0));
 }
 
-TEST_F(CustomSession, AFileThatCannotBeOpenedEndsWithStatusOneAndNoOutput) {
-    EXPECT_EQ(run({{"custom", folder.file("none.FLR")}}), 1);
-    EXPECT_NE(messages.str().find("Cannot open"), std::string::npos) << messages.str();
-    EXPECT_NE(messages.str().find("No such file or directory"), std::string::npos);
-    EXPECT_EQ(messages.str().find("Processing completed"), std::string::npos);
+// The line names the filter file, which is what failed, not the picture.
+TEST_F(CustomSession, AFileThatCannotBeOpenedIsNamedAndNothingIsWritten) {
+    const std::string missing = folder.file("none.FLR");
+    EXPECT_EQ(run({{"custom", missing}}, verbose()), Ending::OutputFailed);
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + missing + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(CustomSession, RefusedNumbersEndWithStatusOneAndNoOutput) {
+TEST_F(CustomSession, RefusedNumbersNameTheFilterFileAndNothingIsWritten) {
     std::vector<std::string> fields{"3", "99999", "0"};
     fields.resize(28, "1");
-    EXPECT_EQ(run({{"custom", filter("big.FLR", fields)}}), 1);
-    EXPECT_NE(messages.str().find("Divide holds 99999"), std::string::npos) << messages.str();
+    const std::string big = filter("big.FLR", fields);
+    EXPECT_EQ(run({{"custom", big}}), Ending::OutputFailed);
+    const std::string text = messages.str();
+    EXPECT_TRUE(text.starts_with("imageproc-cli: " + big + ": ")) << text;
+    EXPECT_NE(text.find("Divide holds 99999"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // The dialog lives for the session: a short file leaves the texts of the one before.
 TEST_F(CustomSession, AShortFileWarnsAndKeepsTheEarlierTexts) {
     const std::string shortFile = filter("short.FLR", {"3"});
-    EXPECT_EQ(run({{"custom", negative()}, {"custom", shortFile}}), 0);
-    EXPECT_NE(messages.str().find("warning: The filter file " + shortFile + " ends after 1 field"),
-              std::string::npos)
-        << messages.str();
+    EXPECT_EQ(run({{"custom", negative()}, {"custom", shortFile}}), Ending::Saved);
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + shortFile +
+                                  ": warning: ends after 1 field; a filter file has 28\n");
     EXPECT_EQ(qRed(result().pixel(2, 2)), 255 - varied(2, 2, 0));
+
+    // --quiet keeps the warning back.
+    messages.str("");
+    EXPECT_EQ(run({{"custom", shortFile}}, quiet()), Ending::Saved);
+    EXPECT_EQ(messages.str(), "");
 
     // Alone, the same file leaves the dialog's first texts: the 3 x 3 mean.
     std::ostringstream fresh;
-    EXPECT_EQ(runSession(input, output, {{"custom", shortFile}}, fresh), 0);
+    EXPECT_EQ(runSession(input, output, {{"custom", shortFile}}, fresh), Ending::Saved);
     int sum = 0;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx)
@@ -197,7 +227,8 @@ TEST_F(CustomSession, SaveFilterWritesTheDialogsFirstState) {
     EXPECT_TRUE(bytes.starts_with("\"3\"\r\n\"9\"\r\n\"0\"\r\n\"\"\r\n"));
 
     EXPECT_EQ(saveFirstFilter(folder.file("missing/first.FLR"), messages), 1);
-    EXPECT_NE(messages.str().find("Cannot write"), std::string::npos);
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + folder.file("missing/first.FLR") +
+                                  ": No such file or directory\n");
 }
 
 }  // namespace

@@ -72,13 +72,14 @@ TEST_F(NoPictureMemory, OnePictureFailsAndNothingIsWritten) {
 // In a batch the picture counts as failed, and the pictures around it are saved.
 TEST_F(NoPictureMemory, TheBatchCountsItAsFailed) {
     const Result r = runCli(
-        folder, {"small.bmp", "large.bmp", "other.bmp", "--output-dir", "out", "-j", "1", "emboss"},
+        folder,
+        {"small.bmp", "large.bmp", "other.bmp", "--output-dir", "out", "-j", "1", "-v", "emboss"},
         kNoPicture);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("imageproc-cli: large.bmp: not enough memory\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("large.bmp: Processing completed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("2 saved"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 pictures: 2 saved, 0 refused, 1 failed"), std::string::npos) << r.err;
     EXPECT_TRUE(exists("out/small.bmp"));
     EXPECT_FALSE(exists("out/large.bmp"));
     EXPECT_TRUE(exists("out/other.bmp"));

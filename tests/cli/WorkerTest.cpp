@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Batch.h"
+#include "cli/Session.h"
 #include "platform/PictureFile.h"
 #include "platform/picture/PixelBuffer.h"
 #include "support/FilterFiles.h"
@@ -64,12 +64,15 @@ TEST_P(FreshStart, EveryInputGivesTheBytesOfAFreshProgram) {
     testing::writeFile(notAPicture, "no picture here");
 
     std::ostringstream messages;
-    ASSERT_EQ(runSession(small, folder.file("alone.bmp"), steps, messages), 0) << messages.str();
+    ASSERT_EQ(runSession(small, folder.file("alone.bmp"), steps, messages), Ending::Saved)
+        << messages.str();
 
     Worker worker;
-    EXPECT_EQ(runSession(worker, large, folder.file("large-out.bmp"), steps, messages), 0);
-    EXPECT_EQ(runSession(worker, notAPicture, folder.file("none.bmp"), steps, messages), 1);
-    EXPECT_EQ(runSession(worker, small, folder.file("after.bmp"), steps, messages), 0);
+    EXPECT_EQ(runSession(worker, large, folder.file("large-out.bmp"), steps, messages),
+              Ending::Saved);
+    EXPECT_EQ(runSession(worker, notAPicture, folder.file("none.bmp"), steps, messages),
+              Ending::InputRefused);
+    EXPECT_EQ(runSession(worker, small, folder.file("after.bmp"), steps, messages), Ending::Saved);
     EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
 
     const std::string alone = TempFolder::read(folder.file("alone.bmp"));
@@ -98,12 +101,14 @@ TEST_F(WorkerTest, InputsReuseTheWorkersPixelMemory) {
     std::ostringstream messages;
     Worker worker;
     for (int warmUp = 0; warmUp < 2; ++warmUp)
-        ASSERT_EQ(runSession(worker, large, folder.file("out.bmp"), steps, messages), 0);
+        ASSERT_EQ(runSession(worker, large, folder.file("out.bmp"), steps, messages),
+                  Ending::Saved);
 
     const std::uint64_t before = PixelBuffer::allocationCount();
     for (int round = 0; round < 3; ++round) {
         for (const std::string& input : later)
-            ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages), 0);
+            ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages),
+                      Ending::Saved);
     }
     EXPECT_EQ(PixelBuffer::allocationCount(), before) << "pixel memory taken afresh per input";
 }
@@ -117,7 +122,8 @@ TEST_F(WorkerTest, HoldsOnePictureAndThePictureBox) {
     const std::uint64_t before = PixelBuffer::allocationCount();
     Worker worker;
     for (int round = 0; round < 3; ++round)
-        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages), 0);
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages),
+                  Ending::Saved);
     EXPECT_EQ(PixelBuffer::allocationCount() - before, 2u);
 }
 

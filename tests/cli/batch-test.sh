@@ -90,12 +90,12 @@ case_resume() {
   rm out/p*.bmp out/g1*.bmp
   echo "a file of the user's" >out/b2.bmp
   kept=$(ls out | wc -l)
-  run second --inputs-from corpus.list --output-dir out --skip-existing pixelize
+  run second --inputs-from corpus.list --output-dir out --skip-existing --verbose pixelize
   [[ $(<second.status) == 1 ]] || fail "the refused pictures did not give status 1"
   [[ $(<out/b2.bmp) == "a file of the user's" ]] || fail "an existing output was replaced"
   cp reference/b2.bmp out/b2.bmp
   same_tree reference out
-  grep -Eq "^$(wc -l <corpus.list) pictures: $((total - kept)) saved, $kept skipped, 2 refused" \
+  grep -Eq "^$(wc -l <corpus.list) pictures: $((total - kept)) saved, $kept skipped, 2 refused, 0 failed" \
     second.err || fail "summary: $(tail -n 1 second.err)"
 }
 
@@ -104,7 +104,13 @@ case_pipes() {
   "$cli" corpus/j1.jpg -o file.bmp smooth 2>/dev/null
   cat corpus/j1.jpg | "$cli" - -o - smooth >piped.bmp 2>err
   cmp -s file.bmp piped.bmp || fail "standard input to standard output differs from the files"
+  [[ ! -s err ]] || fail "a run that succeeded said: $(<err)"
+  cat corpus/j1.jpg | "$cli" - -o - --verbose smooth >piped.bmp 2>err
   [[ $(<err) =~ ^Processing\ completed\ in\ [0-9]*\.[0-9]{3}$ ]] || fail "messages: $(<err)"
+  "$cli" --save-filter - >first.flr 2>err
+  [[ ! -e - && ! -s err ]] || fail "--save-filter - wrote a file named - or said: $(<err)"
+  "$cli" --save-filter saved.flr
+  cmp -s first.flr saved.flr || fail "--save-filter - wrote other bytes than to a file"
   "$cli" --input - --output - --format png emboss <corpus/g2.gif >piped.png 2>/dev/null
   "$cli" corpus/g2.gif -o file.png emboss 2>/dev/null
   cmp -s file.png piped.png || fail "--format png to standard output"
@@ -128,19 +134,19 @@ case_pipes() {
     echo "${PIPESTATUS[0]}" >ignored.status)
   set -o pipefail
   [[ $(<ignored.status) == 1 ]] || fail "a closed pipe, SIGPIPE ignored: $(<ignored.status)"
-  grep -q "^imageproc-cli: large.bmp: Cannot write to standard output: Broken pipe" err ||
+  grep -q "^imageproc-cli: standard output: Broken pipe$" err ||
     fail "a closed pipe, SIGPIPE ignored: $(<err)"
   # Outputs that cannot be written: reported on their line, the others go on.
   status=0
   "$cli" corpus/j1.jpg -o file.bmp/x.png smooth 2>err || status=$?
   [[ $status == 1 ]] || fail "an output under a file: status $status"
-  grep -q "^imageproc-cli: corpus/j1.jpg: Cannot write file.bmp/x.png: Not a directory" err ||
+  grep -q "^imageproc-cli: file.bmp/x.png: Not a directory$" err ||
     fail "an output under a file: $(<err)"
   mkdir -p blocked/p2.bmp
   status=0
   "$cli" corpus/p1.png corpus/p2.png corpus/p3.png --output-dir blocked -q smooth 2>err || status=$?
   [[ $status == 1 && -f blocked/p1.bmp && -f blocked/p3.bmp ]] || fail "a blocked output"
-  grep -q "^imageproc-cli: corpus/p2.png: Cannot write blocked/p2.bmp: Is a directory" err ||
+  grep -q "^imageproc-cli: blocked/p2.bmp: Is a directory$" err ||
     fail "a blocked output: $(<err)"
   # Standard output on a terminal is refused before any picture is read.
   status=0
@@ -155,26 +161,28 @@ case_progress() {
   mapfile -t inputs < <(grep -v -e notes -e wide corpus.list)
   script -qfec "'$cli' -j 2 --output-dir tty ${inputs[*]} missing.bmp smooth diffuse" \
     /dev/null >tty.out || true
-  # The progress line: redrawn in place, with done/total, rate, time left and failures.
-  grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] failed' \
+  # The progress line: redrawn in place, with done/total, rate, time left, refusals and failures.
+  grep -aEq $'\r\033\\[K[0-9]+/81 pictures, [0-9]+\\.[0-9]/s, ([0-9]+ (s|min)[^,]*left, )?[01] refused, 0 failed' \
     tty.out || fail "no progress line: $(tr '\r\033' '^~' <tty.out | tail -c 300)"
   # At the end it is gone, replaced by the summary: what the last line shows after its last
   # return to the first column, the line cleared.
   local last
   last=$(tail -n 1 tty.out | tr -d '\n' | sed $'s/\r$//' | awk -F'\r' '{print $NF}' |
     sed $'s/^\033\\[K//')
-  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
+  [[ $last =~ ^81\ pictures:\ 80\ saved,\ 1\ refused,\ 0\ failed,\ [0-9]+\.[0-9]\ s$ ]] ||
     fail "the run does not end with its summary: $(tail -c 200 tty.out | tr '\r\033' '^~')"
   local draws seconds
   draws=$(grep -ao $'\r\033\\[K[0-9]*/81 pictures' tty.out | wc -l)
   seconds=$(grep -aEo '81 pictures: .*, [0-9]+\.[0-9] s' tty.out | grep -Eo '[0-9]+\.[0-9] s$' | tr -d ' s')
   awk -v d="$draws" -v s="$seconds" 'BEGIN { exit !(d <= 10 * s + 2) }' ||
     fail "$draws redraws in $seconds s"
-  # Not on a terminal: no progress line, the summary as the last line.
+  # Not on a terminal: nothing at all; with --verbose the summary as the last line.
   "$cli" -j 2 --output-dir plain "${inputs[@]}" smooth 2>plain.err
-  ! grep -q $'\r' plain.err || fail "a progress line off the terminal"
-  [[ $(tail -n 1 plain.err) =~ ^80\ pictures:\ 80\ saved,\ 0\ refused,\ [0-9]+\.[0-9]\ s$ ]] ||
-    fail "summary: $(tail -n 1 plain.err)"
+  [[ ! -s plain.err ]] || fail "a batch that succeeded said: $(tr '\r' '^' <plain.err | head -3)"
+  "$cli" -j 2 --output-dir told -v "${inputs[@]}" smooth 2>told.err
+  ! grep -q $'\r' told.err || fail "a progress line off the terminal"
+  [[ $(tail -n 1 told.err) =~ ^80\ pictures:\ 80\ saved,\ 0\ refused,\ 0\ failed,\ [0-9]+\.[0-9]\ s$ ]] ||
+    fail "summary: $(tail -n 1 told.err)"
   # --quiet on a terminal: only the errors.
   script -qfec "'$cli' -q --output-dir quiet ${inputs[*]} missing.bmp smooth" /dev/null >quiet.out ||
     true
@@ -218,9 +226,9 @@ stop_mid_batch() {
 case_interrupt() {
   local written
   stop_mid_batch INT 130
-  "$cli" --inputs-from list --output-dir out -j 2 --skip-existing smooth emboss 2>resume.err
+  "$cli" --inputs-from list --output-dir out -j 2 --skip-existing -v smooth emboss 2>resume.err
   [[ $(ls out | wc -l) == 1500 ]] || fail "the resumed batch did not finish it"
-  grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused" resume.err ||
+  grep -q "^1500 pictures: $((1500 - written)) saved, $written skipped, 0 refused, 0 failed" resume.err ||
     fail "resume summary: $(tail -n 1 resume.err)"
   for file in out/*; do cmp -s "$file" reference.bmp || fail "$file is not whole"; done
 }

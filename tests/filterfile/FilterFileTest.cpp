@@ -158,7 +158,7 @@ TEST(FilterFileRoundTrip, EveryWritableTextReadsBackUnchanged) {
 
 TEST_F(FilterFileFolder, SaveWritesTheBytesAndLoadReadsThemBack) {
     const std::string file = path("a.FLR");
-    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    ASSERT_TRUE(saveFile(file, sampleTexts()).written());
     EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
     const LoadResult loaded = loadFile(file);
     EXPECT_EQ(loaded.status, LoadResult::Status::Complete);
@@ -169,13 +169,13 @@ TEST_F(FilterFileFolder, SaveWritesTheBytesAndLoadReadsThemBack) {
 TEST_F(FilterFileFolder, SaveReplacesAnOldFileWholeAndLeavesNothingBeside) {
     const std::string file = path("a.FLR");
     writeAll(file, "old contents");
-    ASSERT_EQ(saveFile(file, sampleTexts()), "");
+    ASSERT_TRUE(saveFile(file, sampleTexts()).written());
     EXPECT_EQ(readAll(file), fileBytes(sampleTexts()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilterFileFolder, FailedSaveGivesTheReasonAndKeepsTheOldFile) {
-    EXPECT_NE(saveFile(path("missing/a.FLR"), sampleTexts()).find("No such file"),
+    EXPECT_NE(saveFile(path("missing/a.FLR"), sampleTexts()).reason.find("No such file"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(path("missing")));
 
@@ -183,7 +183,7 @@ TEST_F(FilterFileFolder, FailedSaveGivesTheReasonAndKeepsTheOldFile) {
     writeAll(file, "old contents");
     FilterTexts quoted = sampleTexts();
     quoted.weights[3] = "say \"3\"";
-    EXPECT_NE(saveFile(file, quoted).find("double quote"), std::string::npos);
+    EXPECT_EQ(saveFile(file, quoted).reason, "a text holds a double quote.");
     EXPECT_EQ(readAll(file), "old contents");
 }
 
@@ -192,7 +192,8 @@ struct LoadCase {
     std::string bytes;
     LoadResult::Status status;
     std::size_t fields;
-    const char* reasonHolds;
+    const char* reason;   // naming no file
+    const char* message;  // the dialog's sentence; FILE stands for the file's path
 };
 void PrintTo(const LoadCase& c, std::ostream* os) {
     *os << c.name;
@@ -207,34 +208,45 @@ TEST_P(Loading, ReadsWhatTheFileHasAndSaysWhyItStopped) {
     const LoadResult loaded = loadFile(file);
     EXPECT_EQ(loaded.status, c.status);
     EXPECT_EQ(loaded.fields.size(), c.fields);
-    EXPECT_NE(loaded.reason.find(c.reasonHolds), std::string::npos) << loaded.reason;
+    EXPECT_EQ(loaded.reason, c.reason);
+    std::string message = c.message;
+    if (const auto at = message.find("FILE"); at != std::string::npos) message.replace(at, 4, file);
+    EXPECT_EQ(loaded.message, message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Loading,
     ::testing::Values(
-        LoadCase{"complete", numberedFile(28), LoadResult::Status::Complete, 28, ""},
-        LoadCase{"forty_fields", numberedFile(40), LoadResult::Status::Complete, 28, ""},
+        LoadCase{"complete", numberedFile(28), LoadResult::Status::Complete, 28, "", ""},
+        LoadCase{"forty_fields", numberedFile(40), LoadResult::Status::Complete, 28, "", ""},
         LoadCase{"two_fields", numberedFile(2), LoadResult::Status::Short, 2,
-                 "ends after 2 fields"},
-        LoadCase{"empty", "", LoadResult::Status::Short, 0, "holds no fields"},
+                 "ends after 2 fields; a filter file has 28",
+                 "The filter file FILE ends after 2 fields; a filter file has 28."},
+        LoadCase{"one_field", numberedFile(1), LoadResult::Status::Short, 1,
+                 "ends after 1 field; a filter file has 28",
+                 "The filter file FILE ends after 1 field; a filter file has 28."},
+        LoadCase{"empty", "", LoadResult::Status::Short, 0, "holds no fields",
+                 "The filter file FILE holds no fields."},
         LoadCase{"truncated_in_a_field", numberedFile(9) + "\"1", LoadResult::Status::Short, 10,
-                 "ends after 10 fields"},
+                 "ends after 10 fields; a filter file has 28",
+                 "The filter file FILE ends after 10 fields; a filter file has 28."},
         LoadCase{"megabytes_on_one_line", std::string(3 << 20, '7'), LoadResult::Status::CannotRead,
-                 0, "field 1 is longer than"},
+                 0, "field 1 is longer than 1048576 characters",
+                 "Cannot read FILE: field 1 is longer than 1048576 characters."},
         LoadCase{"megabytes_after_the_fields", numberedFile(28) + std::string(3 << 20, 'x'),
-                 LoadResult::Status::Complete, 28, ""}),
+                 LoadResult::Status::Complete, 28, "", ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FilterFileFolder, LoadOfAMissingFileOrAFolderGivesTheReason) {
     const LoadResult missing = loadFile(path("none.FLR"));
     EXPECT_EQ(missing.status, LoadResult::Status::CannotOpen);
-    EXPECT_NE(missing.reason.find("Cannot open"), std::string::npos);
-    EXPECT_NE(missing.reason.find("No such file"), std::string::npos);
+    EXPECT_EQ(missing.reason, "No such file or directory");
+    EXPECT_EQ(missing.message, "Cannot open " + path("none.FLR") + ": No such file or directory");
 
     const LoadResult folder = loadFile(folder_.path().string());
     EXPECT_EQ(folder.status, LoadResult::Status::CannotRead);
-    EXPECT_NE(folder.reason.find("Is a directory"), std::string::npos);
+    EXPECT_EQ(folder.reason, "Is a directory");
+    EXPECT_EQ(folder.message, "Cannot read " + folder_.path().string() + ": Is a directory");
 }
 
 // The desktop program must not wait for a FIFO's writer, which may never come: a FIFO with no
@@ -245,7 +257,8 @@ TEST_F(FilterFileFolder, ANonRegularFileIsRefusedWithoutWaiting) {
     for (const std::string& file : {fifo, std::string("/dev/zero")}) {
         const LoadResult loaded = loadFile(file);
         EXPECT_EQ(loaded.status, LoadResult::Status::CannotOpen) << file;
-        EXPECT_EQ(loaded.reason, "Cannot open " + file + ": not a regular file");
+        EXPECT_EQ(loaded.reason, "not a regular file");
+        EXPECT_EQ(loaded.message, "Cannot open " + file + ": not a regular file");
         EXPECT_TRUE(loaded.fields.empty());
     }
 }
@@ -268,7 +281,8 @@ TEST_F(FilterFileFolder, AFifoIsReadAsAStreamWhenAsked) {
 TEST_F(FilterFileFolder, ADeviceIsRefusedEvenWhereStreamsAreRead) {
     const LoadResult loaded = loadFile("/dev/zero", true);
     EXPECT_EQ(loaded.status, LoadResult::Status::CannotOpen);
-    EXPECT_EQ(loaded.reason, "Cannot open /dev/zero: not a regular file");
+    EXPECT_EQ(loaded.reason, "not a regular file");
+    EXPECT_EQ(loaded.message, "Cannot open /dev/zero: not a regular file");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     gif[13 + 3 * 256 + 10] = 20;  // LZW codes are at most 12 bits
                     return gif;
                 },
-                "LZW minimum code size the format does not allow"},
+                "LZW minimum code size outside 2 to 8"},
         BadFile{"jpeg_with_a_corrupt_table",
                 [] {
                     std::string jpeg = encoded(kPicture, "jpg");

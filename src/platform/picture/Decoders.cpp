@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs {
 
 DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
                                 const DecodeLimits& limits) {
     if (width < 1 || height < 1) {
-        return DecodeResult::failed("The picture's header gives it no pixels (" +
+        return DecodeResult::failed("The picture file is damaged: its header gives it no pixels (" +
                                     std::to_string(width) + " x " + std::to_string(height) + ")");
     }
     if (limits.maxSide > 0 && (width > limits.maxSide || height > limits.maxSide)) {
@@ -22,9 +23,9 @@ DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
     // Both are at least 1, so the product only overflows past 2^63: compare by division.
     const std::int64_t pixelLimit = limits.maxPixelBytes / 4;
     if (width > pixelLimit / height) {
-        return DecodeResult::failed("The picture is too large to load: " + std::to_string(width) +
-                                    " x " + std::to_string(height) + " pixels need more than " +
-                                    std::to_string(limits.maxPixelBytes / (1024 * 1024)) + " MB");
+        return DecodeResult::failed(refusal::tooLarge(
+            std::to_string(width) + " x " + std::to_string(height) + " pixels need more than " +
+            std::to_string(limits.maxPixelBytes / (1024 * 1024)) + " MB"));
     }
     return DecodeResult::ok();
 }

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/Refusals.h"
 
 // The first frame of a GIF over giflib, read record by record so that an animation's later
 // frames are never decoded. The picture is the logical screen, as the toolkit's reader gave it:
@@ -40,8 +42,12 @@ struct GifCloser {
 };
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
-DecodeResult damaged(const std::string& what) {
-    return DecodeResult::failed("The picture file is damaged: its GIF data " + what);
+DecodeResult damaged(std::string_view what) {
+    return DecodeResult::failed(refusal::damaged("GIF", what));
+}
+
+DecodeResult damagedData(std::string_view what) {
+    return DecodeResult::failed(refusal::damagedData("GIF", what));
 }
 
 DecodeResult giflibFailure(int error) {
@@ -49,20 +55,21 @@ DecodeResult giflibFailure(int error) {
         case D_GIF_ERR_READ_FAILED:
         case D_GIF_ERR_NO_SCRN_DSCR:
         case D_GIF_ERR_NO_IMAG_DSCR:
-            return DecodeResult::failed("The picture file is incomplete: its GIF data ends early");
+            return DecodeResult::failed(refusal::cutOff("GIF"));
         case D_GIF_ERR_IMAGE_DEFECT:
-            return damaged("has an LZW code beyond the table");
+            return damagedData("has an LZW code beyond the table");
         case D_GIF_ERR_EOF_TOO_SOON:
-            return damaged("ends its picture before the last pixel");
+            return damagedData("ends before the picture is whole");
         case D_GIF_ERR_WRONG_RECORD:
-            return damaged("has a block of unknown kind");
+            return damaged("data has a block of unknown kind");
         case D_GIF_ERR_DATA_TOO_BIG:
-            return damaged("holds more pixels than its frame");
+            return damagedData("holds more pixels than its frame");
         case D_GIF_ERR_NOT_ENOUGH_MEM:
             return outOfMemory();
         default: {
             const char* text = GifErrorString(error);
-            return damaged(std::string("cannot be read (") + (text ? text : "unknown error") + ")");
+            return DecodeResult::failed(
+                refusal::inCodecWords("GIF", text ? text : "unknown error"));
         }
     }
 }
@@ -170,7 +177,7 @@ DecodeResult decodeFrame(GifFileType& gif, const Source& source, int transparent
         const int minCodeSize = source.bytes[source.offset - 1];
         if (!lzwCodesValid(source.bytes.subspan(source.offset), minCodeSize,
                            frameWidth * frameHeight))
-            return damaged("has an LZW code beyond the table");
+            return damagedData("has an LZW code beyond the table");
     }
     if (!out.resize(static_cast<int>(width), static_cast<int>(height))) return outOfMemory();
     const bool coversScreen = left == 0 && top == 0 && frameWidth >= width && frameHeight >= height;
@@ -231,7 +238,7 @@ DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& 
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
                 if (!minCodeSizeAllowed(bytes, source.offset))
-                    return damaged("has an LZW minimum code size the format does not allow");
+                    return damaged("data has an LZW minimum code size outside 2 to 8");
                 if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return giflibFailure(gif->Error);
                 return decodeFrame(*gif, source, transparent, limits, out);
             }
@@ -249,7 +256,7 @@ DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& 
                 break;
             }
             case TERMINATE_RECORD_TYPE:
-                return DecodeResult::failed("The GIF file holds no picture");
+                return DecodeResult::failed(refusal::noPicture("GIF", "has no image"));
             default:
                 return giflibFailure(D_GIF_ERR_WRONG_RECORD);
         }

@@ -7,6 +7,7 @@
 
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/Refusals.h"
 
 // PNG over libspng. The pixels are those the toolkit's reader gave and its painter composed:
 // no gamma or colour profile applied, 16-bit samples rounded to 8 bits, and a picture with
@@ -30,23 +31,20 @@ DecodeResult spngFailure(int error) {
         case SPNG_IO_ERROR:
         case SPNG_EOF:
         case SPNG_EIDAT_TOO_SHORT:
-            return DecodeResult::failed("The picture file is incomplete: its PNG data ends early");
+            return DecodeResult::failed(refusal::cutOff("PNG"));
         case SPNG_ECHUNK_CRC:
-            return DecodeResult::failed("The picture file is damaged: a PNG chunk's CRC is wrong");
+            return DecodeResult::failed(
+                refusal::damaged("PNG", "data has a chunk whose CRC is wrong"));
         case SPNG_EIDAT_STREAM:
         case SPNG_EZLIB:
-            return DecodeResult::failed(
-                "The picture file is damaged: its PNG pixel data cannot be unpacked");
+            return DecodeResult::failed(refusal::damagedData("PNG", "cannot be unpacked"));
         case SPNG_EMEM:
             return outOfMemory();
         case SPNG_ECHUNK_LIMITS:
             return DecodeResult::failed(
-                "The picture file is damaged: its PNG data has a chunk larger than a picture "
-                "needs");
+                refusal::damaged("PNG", "data has a chunk larger than a picture needs"));
         default:
-            return DecodeResult::failed(
-                std::string("The picture file is damaged: its PNG data is wrong (") +
-                spng_strerror(error) + ")");
+            return DecodeResult::failed(refusal::inCodecWords("PNG", spng_strerror(error)));
     }
 }
 

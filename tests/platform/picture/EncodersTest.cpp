@@ -7,9 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/picture/Encoders.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
 
 namespace imageproc::codecs {
 namespace {
@@ -64,6 +70,34 @@ int largestDifference(const QImage& image, const Pixels& pixels) {
     return worst;
 }
 
+// The same settings through the library's own memory destination, as a reference for the bytes.
+std::string libraryJpeg(const PixelView& picture, int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &bytes, &length);
+    info.image_width = static_cast<JDIMENSION>(picture.width);
+    info.image_height = static_cast<JDIMENSION>(picture.height);
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const auto* base = reinterpret_cast<const unsigned char*>(picture.pixels);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(base + info.next_scanline * picture.strideBytes);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string result(reinterpret_cast<const char*>(bytes), length);
+    std::free(bytes);
+    return result;
+}
+
 struct Size {
     const char* name;
     int width;
@@ -93,6 +127,16 @@ TEST_P(Encoders, JpegGivesBackThePictureWithinItsLoss) {
     ASSERT_EQ(image.size(), QSize(pixels.width, pixels.height));
     EXPECT_LE(largestDifference(image, pixels), 16);
     // Red and blue swapped, or a row read from the wrong place, would be far off.
+}
+
+// Noise at quality 100 makes about a megabyte at the largest size, so the output grows many times.
+TEST_P(Encoders, JpegBytesAreThoseOfTheLibrarysOwnDestination) {
+    const Pixels pixels(GetParam().width, GetParam().height, GetParam().padding);
+    for (const int quality : {90, 100}) {
+        const Encoded jpeg = encodeJpeg(pixels.view(), quality);
+        ASSERT_TRUE(jpeg.ok()) << jpeg.reason;
+        EXPECT_TRUE(jpeg.bytes == libraryJpeg(pixels.view(), quality)) << "quality " << quality;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Encoders,

@@ -1,9 +1,14 @@
 #include "JpegFiles.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "support/PictureFiles.h"
 
 // clang-format off
 extern "C" {
@@ -163,6 +168,66 @@ std::vector<JpegScan> thousandsOfScans() {
         }
     }
     return scans;
+}
+
+std::string madeJpeg(int width, int height, const JpegOptions& options) {
+    return libjpegFile(gradientPicture(width, height), options);
+}
+
+std::string qtJpeg(int width, int height, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    gradientPicture(width, height).save(&buffer, "jpg", quality);
+    return bytes.toStdString();
+}
+
+std::string qtProgressive(int width, int height) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    writer.setOptimizedWrite(true);
+    writer.write(gradientPicture(width, height));
+    return bytes.toStdString();
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+ScanData scanData(const std::string& jpeg, int scan) {
+    std::size_t sos = std::string::npos;
+    for (int i = 0; i <= scan; ++i) {
+        sos = jpeg.find("\xFF\xDA", sos == std::string::npos ? 0 : sos + 2);
+        if (sos == std::string::npos) throw std::runtime_error("no such scan");
+    }
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
+        static_cast<unsigned char>(jpeg[sos + 3]);
+    const std::size_t begin = sos + 2 + length;
+    std::size_t end = begin;
+    for (;; ++end) {
+        if (end + 1 >= jpeg.size()) throw std::runtime_error("a scan without an end");
+        const auto next = static_cast<unsigned char>(jpeg[end + 1]);
+        if (static_cast<unsigned char>(jpeg[end]) == 0xFF && next != 0 &&
+            !(next >= 0xD0 && next <= 0xD7))
+            break;
+    }
+    return {begin, end};
+}
+
+std::string withOnesInScan(std::string jpeg, int scan, double fraction) {
+    const ScanData data = scanData(jpeg, scan);
+    std::size_t at = data.begin + static_cast<std::size_t>(
+                                      static_cast<double>(data.end - data.begin - 16) * fraction);
+    // Never between a 0xFF and its stuffed zero.
+    while (at > data.begin && static_cast<unsigned char>(jpeg[at - 1]) == 0xFF)
+        --at;
+    for (int i = 0; i < 16; i += 2)
+        jpeg.replace(at + static_cast<std::size_t>(i), 2, "\xFF\x00", 2);
+    return jpeg;
 }
 
 }  // namespace imageproc::testing

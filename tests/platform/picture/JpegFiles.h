@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 // JPEG files written through libjpeg itself, for the forms Qt's writer does not make: other
-// chroma sampling, restart markers, CMYK, hand-made scan scripts.
+// chroma sampling, restart markers, CMYK, hand-made scan scripts; Qt's own, and damaged ones.
 
 namespace imageproc::testing {
 
@@ -34,5 +37,27 @@ std::string libjpegFile(const QImage& picture, const JpegOptions& options);
 
 // Every AC coefficient of every component refined bit by bit from bit 10: 2090 scans.
 std::vector<JpegScan> thousandsOfScans();
+
+// The gradient picture of that size through libjpeg.
+std::string madeJpeg(int width, int height, const JpegOptions& options);
+
+// The gradient picture through Qt's writer: baseline at a quality, or progressive.
+std::string qtJpeg(int width, int height, int quality);
+std::string qtProgressive(int width, int height);
+
+std::span<const std::uint8_t> bytesOf(const std::string& bytes);
+
+// Where the entropy-coded data of the scan-th scan (from 0) lies: from the end of its header
+// to the marker after it, restart markers included.
+struct ScanData {
+    std::size_t begin;
+    std::size_t end;
+};
+ScanData scanData(const std::string& jpeg, int scan);
+
+// The file with sixteen bytes of one-bits (0xFF, each stuffed with a zero byte) written over
+// the scan's data at `fraction` of its length: no Huffman table has a code of all ones, so the
+// first code read there cannot be decoded.
+std::string withOnesInScan(std::string jpeg, int scan, double fraction);
 
 }  // namespace imageproc::testing

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Ending.h"
+#include "cli/Output.h"
+#include "platform/picture/Encoders.h"
+
+namespace imageproc {
+class CliHost;
+struct Session;
+}  // namespace imageproc
+
+namespace imageproc::cli {
+
+// What one worker keeps from one input to the next: the session and its host, with their
+// buffers. Each input starts them afresh, exactly as a program start would, but in the memory
+// the input before used. Make one per thread; it takes its memory with its first input.
+class Worker {
+public:
+    Worker();
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The session and its host as at a program start. Throws std::bad_alloc when their memory
+    // cannot be had; the next call tries again.
+    void startAfresh();
+
+    Session& session() { return *session_; }
+    CliHost& host() { return *host_; }
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<CliHost> host_;
+};
+
+// How one session names its input, saves its picture and what it prints.
+struct SessionOptions {
+    std::string name;            // how the lines name the input; empty: its path
+    bool nameEveryLine = false;  // completion lines start with the name (several inputs)
+    OutputFormat format = OutputFormat::Bmp;
+    int quality = codecs::kDefaultJpegQuality;  // JPEG
+    bool verbose = false;                       // print each command's completion message
+    bool quiet = false;                         // no warnings
+};
+
+// One headless session, as a user would run it from program start, in the worker's memory: Open
+// Image of input, each step in order, Save Image to output (see saveShownPicture; "-" is
+// standard output). Its lines go to `lines`: problems as "imageproc-cli: FILE: reason" naming
+// the file at fault (the picture, a filter file or the output), a filter file's warning unless
+// quiet, and the completion messages when verbose. Nothing is written when the output would be
+// the input itself, nor when any step fails.
+Ending runSession(Worker& worker, const std::string& input, const std::string& output,
+                  const std::vector<Step>& steps, std::ostream& lines,
+                  const SessionOptions& options = {});
+
+// The same in a worker of its own.
+Ending runSession(const std::string& input, const std::string& output,
+                  const std::vector<Step>& steps, std::ostream& lines,
+                  const SessionOptions& options = {});
+
+}  // namespace imageproc::cli

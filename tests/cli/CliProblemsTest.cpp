@@ -1,0 +1,110 @@
+// imageproc-cli's problem lines: each names the file at fault (the picture, the filter file,
+// the output, the list), quoted when its name holds control bytes, and nothing is written; an
+// input that is its own output; a filter file written to standard output.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "support/PictureFiles.h"
+
+namespace imageproc::testing {
+namespace {
+
+struct BlameCase {
+    const char* name;
+    std::vector<std::string> arguments;  // IN is a picture, HERE/ the test's folder
+    const char* line;                    // what standard error holds, HERE/ for the folder
+};
+void PrintTo(const BlameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliBlame : public Cli, public ::testing::WithParamInterface<BlameCase> {};
+
+// Every problem line names the file at fault, quoted when its name holds control bytes, with a
+// reason that names none; nothing is written.
+TEST_P(CliBlame, TheLineNamesTheFileAtFault) {
+    const std::string in = picture(patternPicture(12, 9, 3), "in.png");
+    testing::writeFile(path("crlf.list"), "missing.jpg\r\n");
+    const auto here = [this](std::string text) {
+        for (std::size_t at; (at = text.find("HERE/")) != std::string::npos;)
+            text.replace(at, 5, folder.path().toStdString() + "/");
+        return text;
+    };
+    std::vector<std::string> arguments;
+    for (const std::string& word : GetParam().arguments)
+        arguments.push_back(word == "IN" ? in : here(word));
+    const Result result = runCli(toArguments(arguments));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, here(GetParam().line));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out.bmp"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, CliBlame,
+    ::testing::Values(BlameCase{"filter_file",
+                                {"IN", "-o", "HERE/out.bmp", "custom=HERE/missing.flr"},
+                                "imageproc-cli: HERE/missing.flr: No such file or directory\n"},
+                      BlameCase{"output",
+                                {"IN", "-o", "HERE/no/out.bmp", "smooth"},
+                                "imageproc-cli: HERE/no/out.bmp: No such file or directory\n"},
+                      BlameCase{"output_png",
+                                {"IN", "-o", "HERE/no/out.png", "smooth"},
+                                "imageproc-cli: HERE/no/out.png: No such file or directory\n"},
+                      BlameCase{"list_that_is_not_there",
+                                {"--inputs-from", "HERE/none.list", "--output-dir", "HERE/out"},
+                                "imageproc-cli: HERE/none.list: No such file or directory\n"},
+                      BlameCase{"name_with_a_carriage_return",
+                                {"--inputs-from", "HERE/crlf.list", "--output-dir", "HERE/crlf"},
+                                "imageproc-cli: 'missing.jpg'$'\\r': No such file or directory\n"},
+                      BlameCase{"save_filter",
+                                {"--save-filter", "HERE/no/first.flr"},
+                                "imageproc-cli: HERE/no/first.flr: No such file or directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --save-filter - writes the filter file to standard output, never to a file named "-".
+TEST_F(Cli, SaveFilterToStandardOutput) {
+    const Result file = runCli(toArguments({"--save-filter", path("first.flr")}));
+    ASSERT_EQ(file.status, 0);
+    const Result piped = runCli(toArguments({"--save-filter", "-"}), {}, folder.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, readFile(path("first.flr")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("-"))));
+}
+
+// An output that is the input itself, by its name, a folder that holds it or a hard link, is
+// refused as cp refuses it, and the input keeps its bytes.
+TEST_F(Cli, AnInputIsNeverItsOwnOutput) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("od")));
+    const std::string input = picture(patternPicture(16, 12, 5), "od/a.bmp");
+    ASSERT_EQ(::link(input.c_str(), path("link.bmp").c_str()), 0);
+    const std::string before = readFile(input);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{input, "-o", input, "smooth"}, input},
+        {{input, "--output-dir", path("od"), "smooth"}, path("od/a.bmp")},
+        {{input, "-o", path("link.bmp"), "smooth"}, path("link.bmp")},
+        {{input, "-o", path("od/../od/a.bmp"), "smooth"}, path("od/../od/a.bmp")},
+    };
+    for (const auto& c : cases) {
+        const Result result = runCli(toArguments(c.arguments));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "imageproc-cli: " + input + ": the input and its output " + c.output +
+                                  " are the same file\n");
+        EXPECT_EQ(readFile(input), before);
+    }
+}
+
+}  // namespace
+}  // namespace imageproc::testing
