@@ -1,6 +1,8 @@
 // The filter benchmarks, on one 800 x 800 picture: run/<command> is one whole headless run of the
-// menu command (work surface, rows, copy-back, message), rule/<command> the pixel rule alone
-// over the same rows, written to a surface of the picture's size.
+// menu command as the batch front end makes it (rows straight onto the picture, message),
+// surface/<command> the same as the desktop program makes it (work surface, rows, copy-back),
+// rule/<command> the pixel rule alone over the same rows, written to a surface of the picture's
+// size.
 //
 // The picture is IMAGEPROC_BENCH_PICTURE when that names a picture file (so that
 // compare-peers.sh can give every program the same one), else one made here.
@@ -49,10 +51,18 @@ QImage madePicture() {
     return image;
 }
 
+// The headless host, which may also run its filters as the desktop program does.
+class BenchHost : public CliHost {
+public:
+    using CliHost::CliHost;
+    bool runsUnobserved() override { return unobserved; }
+    bool unobserved = true;
+};
+
 // A session after Open Image of the benchmark picture, with its headless host.
 struct Loaded {
     std::unique_ptr<Session> session = std::make_unique<Session>();
-    CliHost host;
+    BenchHost host;
 
     Loaded() {
         std::string path;
@@ -81,6 +91,13 @@ void runCommand(benchmark::State& state, Outcome (*command)(Host&, Session&)) {
         command(l.host, *l.session);
         benchmark::ClobberMemory();
     }
+}
+
+void runOnSurface(benchmark::State& state, Outcome (*command)(Host&, Session&)) {
+    Loaded& l = loaded();
+    l.host.unobserved = false;
+    runCommand(state, command);
+    l.host.unobserved = true;
 }
 
 // The rule over the frame's rows and columns, as the frame writes them, onto a work surface.
@@ -120,6 +137,8 @@ void registerAll() {
     RegisterBenchmark("run/solarize", runCommand, commands::ProcessSolarize)->Unit(ms);
     RegisterBenchmark("run/diffuse", runCommand, commands::ProcessDiffuse)->Unit(ms);
     RegisterBenchmark("run/pixelize", runCommand, commands::ProcessPixelize)->Unit(ms);
+    RegisterBenchmark("surface/smooth", runOnSurface, commands::ProcessSmooth)->Unit(ms);
+    RegisterBenchmark("surface/diffuse", runOnSurface, commands::ProcessDiffuse)->Unit(ms);
 
     RegisterBenchmark("rule/smooth", [](benchmark::State& s) {
         runRule(s, 1, SmoothRule{store()});

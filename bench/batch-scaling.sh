@@ -5,7 +5,8 @@
 #   xargs -P N mogrify                        ImageMagick, N processes of 400/N pictures each,
 #                                             MAGICK_THREAD_LIMIT=1
 # for N = 1, 2, 4, ... up to the usable processors and that number itself, both pinned with
-# taskset to the same N processors, in interleaved rounds (the first round warms the caches and
+# taskset to the N processors idlest just before (on a shared machine others keep some busy), in
+# interleaved rounds (the first round warms the caches and
 # is not counted). For each N it prints the medians: pictures per second, efficiency T1 / (N TN)
 # (T1 our time with one job, TN with N), the ratio to ImageMagick at the same N, and peak memory
 # (GNU time's maximum resident set: of our one process; of the largest mogrify process). It names
@@ -87,14 +88,36 @@ except (OSError, ValueError):
     pass
 counts = sorted({n for n in (2 ** k for k in range(0, 12)) if n <= usable} | {usable})
 
+def idlest(n, seconds=0.5):
+    """The n processors, of those this process may use, that were idlest over the last moment:
+    on a shared machine some are kept busy by others, and N jobs pinned to fixed ones would be
+    timed against whatever happens to run there."""
+    def sample():
+        times = {}
+        for line in open("/proc/stat"):
+            name = line.split()[0]
+            if name.startswith("cpu") and name != "cpu":
+                fields = [int(v) for v in line.split()[1:]]
+                times[int(name[3:])] = (sum(fields), fields[3] + fields[4])  # idle and iowait
+        return times
+    before = sample()
+    time.sleep(seconds)
+    after = sample()
+    def idle(cpu):
+        total = after[cpu][0] - before[cpu][0]
+        return (after[cpu][1] - before[cpu][1]) / total if total > 0 else 1.0
+    return sorted(sorted(cpus, key=idle, reverse=True)[:n])
+
+def pinned(n):
+    return ["taskset", "-c", ",".join(str(c) for c in idlest(n))]
+
 def tools(n):
-    pinned = ["taskset", "-c", ",".join(str(c) for c in cpus[:n])]
     share = math.ceil(count / n)
     return [
-        ("ours", lambda out: (pinned + [cli, "--quiet", "--jobs", str(n), "--inputs-from", "-",
-                                        "--output-dir", out, "smooth"], listing, None)),
-        ("mogrify", lambda out: (pinned + ["xargs", "-P", str(n), "-n", str(share), "mogrify",
-                                           "-path", out, "-format", "bmp"] + mean3,
+        ("ours", lambda out: (pinned(n) + [cli, "--quiet", "--jobs", str(n), "--inputs-from",
+                                           "-", "--output-dir", out, "smooth"], listing, None)),
+        ("mogrify", lambda out: (pinned(n) + ["xargs", "-P", str(n), "-n", str(share), "mogrify",
+                                              "-path", out, "-format", "bmp"] + mean3,
                                  listing, one_thread)),
     ]
 

@@ -83,8 +83,10 @@ std::string Batch::outputFolder() const {
 }
 
 // As many as asked for (one a usable processor by default), no more than the bound, and no more
-// than there are pictures when that is known.
+// than there are pictures when that is known. A single picture is run on this thread (0): a job
+// thread would only add its start and two hand-overs to the process.
 int Batch::jobCount(std::optional<std::size_t> total) const {
+    if (total && *total == 1) return 0;
     const int processors = usableProcessors();
     const int bound = jobBound(processors, usableMemory());
     int threads = arguments_.jobs > 0 ? arguments_.jobs : processors;

@@ -53,6 +53,8 @@ public:
     void pumpEvents() override {}
     double timer() override;
     void message(std::string_view) override {}
+    // Nothing runs inside the pump and nothing shows the picture: a run paints it directly.
+    bool runsUnobserved() override { return true; }
     CommonDialog& commonDialog() override { return dialog_; }
     void repaintWindow() override {}
     void fitWindowToPicture() override {}

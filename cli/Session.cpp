@@ -107,15 +107,22 @@ Worker::Worker() = default;
 Worker::~Worker() = default;
 
 void Worker::startAfresh() {
-    // A new session is as at a program start already; zeroing its store again would touch
-    // 3.8 MB for nothing.
+    // Nothing runs inside a headless session's pump, so its store is cleared as the read-in
+    // goes, never in a pass of its own.
     if (session_) {
         session_->restart();
     } else {
-        session_ = std::make_unique<Session>();
+        session_ = std::make_unique<Session>(Session::StoreStart::ClearedAtReadIn);
     }
-    if (!host_) host_ = std::make_unique<CliHost>();
-    host_->restart();
+    if (host_) {
+        // The picture the last input left becomes the spare that the next one is decoded into,
+        // and the picture box takes the spare's smaller memory: a worker keeps one picture's
+        // memory, not two.
+        host_->picture().take(session_->spare);
+        host_->restart();
+    } else {
+        host_ = std::make_unique<CliHost>();
+    }
 }
 
 Ending runSession(Worker& worker, const std::string& input, const std::string& output,

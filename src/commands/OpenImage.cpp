@@ -81,6 +81,7 @@ Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
 
     host.fitWindowToPicture();
     host.showProgress(kReadingPixels);
+    session.prepareStore(img.ImageWidth, img.ImageHeight);
     readIn(host, img);
     host.hideProgress();
 

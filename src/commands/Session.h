@@ -1,13 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 #include "platform/Random.h"
-#include "platform/picture/LargeMemory.h"
 #include "platform/picture/PixelBuffer.h"
 #include "state/ImgMod.h"
 
@@ -17,17 +14,26 @@ namespace imageproc {
 // sequence at its start, and the memory Open Image reads and decodes a picture into. Allocate it
 // once (the store is about 3.8 MB) with std::make_unique<Session>().
 struct Session {
-    // The store in memory a picture's pages are quick to touch in (see large_memory).
-    static void* operator new(std::size_t bytes) {
-        void* block = large_memory::allocate(bytes);
-        if (!block) throw std::bad_alloc();
-        return block;
-    }
-    static void operator delete(void* block, std::size_t bytes) noexcept {
-        large_memory::release(block, bytes);
-    }
+    // How the store's records come to read as zeros.
+    enum class StoreStart {
+        // At once, when the session is made: the desktop program, where a command run inside
+        // the read-in's event pump reads records the read-in has not reached yet.
+        Zeroed,
+        // When the first read-in is prepared (prepareStore), and then only the records outside
+        // the picture: for a session in which nothing runs between the start of a read-in and
+        // its end, so that no record is read before it is written. It spares a pass over the
+        // whole store.
+        ClearedAtReadIn,
+    };
 
-    ImgMod imgMod{};
+    Session() : Session(StoreStart::Zeroed) {}
+    explicit Session(StoreStart start);
+
+    // The store in memory a picture's pages are quick to touch in (see large_memory).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+
+    ImgMod imgMod;  // initialised by the constructor as `StoreStart` says
     Random random;
     // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's
     // memory, which the next Open Image reuses.
@@ -38,18 +44,29 @@ struct Session {
     // Once a picture is decoded its file is no longer needed. An uncompressed one is nearly as
     // large as its pixels, and kept it would take that much again through the filter run and
     // the save; a compressed one is kept for the next picture to reuse.
-    void releaseLargeFileBytes() {
-        constexpr std::size_t kKept = 512 * 1024;
-        if (fileBytes.capacity() > kKept) std::vector<std::uint8_t>().swap(fileBytes);
-    }
+    void releaseLargeFileBytes();
 
-    // As at a program start again, keeping the memory: ImgMod zero-filled and the random
-    // sequence at its start. What the buffers hold is never read before it is written.
-    void restart() {
-        static_assert(std::is_trivially_copyable_v<ImgMod>);
-        std::memset(static_cast<void*>(&imgMod), 0, sizeof imgMod);
-        random = Random();
-    }
+    // As at a program start again, keeping the memory: ImgMod reads as zero-filled and the
+    // random sequence is at its start. The store is not cleared here: the records an earlier
+    // picture left are cleared by the next prepareStore, those the next read-in writes are not
+    // cleared at all. Only for a session in which nothing reads the store between here and the
+    // end of the next read-in (the batch front end: nothing runs inside its pump).
+    void restart();
+
+    // Just before a read-in of a picture of width x height writes its records: clears what a
+    // restart (or a ClearedAtReadIn start) left to be cleared outside the records the read-in
+    // writes, so that every record outside them reads as at a program start.
+    void prepareStore(int width, int height);
+
+private:
+    struct Extent {
+        int width = 0;
+        int height = 0;
+    };
+    // Records [0, width) x [0, height) that may hold something other than zero...
+    Extent written_;
+    // ... and those that are to read as zeros again from the next read-in on.
+    Extent toClear_;
 };
 
 }  // namespace imageproc

@@ -74,27 +74,51 @@ void writeRow(const gdi::Dc& dc, std::int32_t y, std::int32_t first, std::int32_
     }
 }
 
+// The pixels a run's rule writes: columns first to lastColumn of rows first to lastRow.
+struct RunArea {
+    std::int32_t first;
+    std::int32_t lastColumn;
+    std::int32_t lastRow;
+};
+
 // The steps of a run before and after its rows, which do not depend on the rule: the progress
 // window, the start time, the work surface, the copy-back, the release and the completion
 // message. Kept out of the template so that the rules' files need nothing of the picture box.
+//
+// A work surface starts black, as a new bitmap does, but it is not filled black in a pass of its
+// own: each row is painted black around the pixels the rule writes there just before it writes
+// them, and the rows the loop does not reach at its end, so that every pixel a copy-back can
+// bring onto the picture holds the rule's colour or black.
+//
+// Where the surroundings promise that nothing looks at the picture during the run
+// (RunEnvironment::runsUnobserved) and the rule writes inside the picture's frame, the rows go
+// straight onto the picture: no work surface is made or copied back, and the pixels of the
+// interior that the rule leaves alone are painted black the same way, so that the picture ends
+// as the copy-back would have left it.
 class FrameSteps {
 public:
     // Everything before the rows: shows the progress window and makes the work surface, reading
-    // the start time where the run's parameters say.
-    FrameSteps(RunEnvironment& env, const RunParameters& run);
+    // the start time where the run's parameters say. `area` is what the rule is going to write.
+    FrameSteps(RunEnvironment& env, const RunParameters& run, const RunArea& area);
     ~FrameSteps();
     FrameSteps(const FrameSteps&) = delete;
     FrameSteps& operator=(const FrameSteps&) = delete;
 
-    // Whether the work surface could be made. Without it there is nothing to write the rows to,
-    // and a copy-back would leave the picture as it was under a completion message.
+    // Whether the work surface could be made (or none is needed: the rows go onto the
+    // picture). Without it there is nothing to write the rows to, and a copy-back would leave
+    // the picture as it was under a completion message.
     bool ready() const { return ready_; }
 
-    // The work surface's memory device context.
-    const gdi::Dc& surface() const { return memoryDc_; }
+    // Where the rows go: the work surface's memory device context, or the picture's.
+    const gdi::Dc& surface() const { return surface_; }
 
-    // Everything after the rows: hides the progress window, copies the interior back, releases
-    // the surface and shows the completion message, which the outcome holds.
+    // Just before the rule writes columns first to last of row y (rows come in increasing
+    // order): paints the rest of that row black, and every row above it not painted yet.
+    void beforeRow(std::int32_t y, std::int32_t first, std::int32_t last);
+
+    // Everything after the rows: paints the rows below the last one black, hides the progress
+    // window, copies the interior back, releases the surface and shows the completion message,
+    // which the outcome holds.
     Outcome finish();
 
     // In place of the rows and finish() when the surface is not ready: hides the progress
@@ -103,11 +127,20 @@ public:
     Outcome fail();
 
 private:
+    void paintRows(int from, int to);
+
     RunEnvironment& env_;
     double start_;
+    bool inPlace_ = false;
     gdi::Bitmap bitmap_;
-    gdi::Dc memoryDc_;
+    gdi::Dc surface_;
     bool ready_ = false;
+    // What must end up holding the rule's colours or black: columns and rows 1 to paintRight_ - 1
+    // and paintBottom_ - 1 (a work surface but its first row and column, which no copy-back
+    // reads; on the picture its interior).
+    int paintRight_ = 0;
+    int paintBottom_ = 0;
+    int nextRow_ = 1;  // the first row not painted yet
 };
 
 template <class Rule>
@@ -119,7 +152,9 @@ Outcome runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& r
     assert(img.ImageHeight >= 0 && img.ImageHeight <= kMaxImageSize && "height within the store");
     assert(run.inset >= 1 && "a frame of at least one pixel");
 
-    FrameSteps frame(env, run);
+    FrameSteps frame(
+        env, run,
+        {run.inset, storeEnd(img.ImageWidth, run.inset), storeEnd(img.ImageHeight, run.inset)});
     if (!frame.ready()) return frame.fail();
     // Sizes stay within 0 to 800, so these ends are what 16-bit arithmetic gives. The row end is
     // fixed here; the column end and the progress divisor follow a picture that a command run
@@ -128,6 +163,7 @@ Outcome runFilter(RunEnvironment& env, const ImgMod& img, const RunParameters& r
     const std::int32_t rowEnd = storeEnd(img.ImageHeight, run.inset);
     for (std::int32_t y = run.inset; y <= rowEnd; ++y) {
         const std::int32_t columnEnd = storeEnd(img.ImageWidth, run.inset);
+        frame.beforeRow(y, run.inset, columnEnd);
         writeRow(frame.surface(), y, run.inset, columnEnd, rule);
         env.setProgress(progressValue(y, img.ImageHeight));
         env.pumpEvents();

@@ -30,6 +30,13 @@ public:
 
     // A message box with one OK button, returning once it is closed.
     virtual void message(std::string_view text) = 0;
+
+    // Whether nothing looks at Picture1 or changes it while a filter run is in progress: no
+    // command runs inside the pump, and nothing shows, saves or reads the picture before the
+    // run's end. A run may then paint its rows straight onto the picture instead of a work
+    // surface of its own, which leaves the same pixels at its end. The desktop program's
+    // answer is no: Save Image chosen during a run writes the picture as it was before it.
+    virtual bool runsUnobserved() { return false; }
 };
 
 }  // namespace imageproc

@@ -10,17 +10,30 @@ PersistentImage::PersistentImage(int innerWidth, int innerHeight) {
 
 void PersistentImage::clear(int innerWidth, int innerHeight) {
     if (!pixels_.resize(innerWidth, innerHeight)) throw std::bad_alloc();
-    pixels_.fill(codecs::kPictureBackground);
+    blank_ = true;
     FillStyle = kFillTransparent;
     FillColor = 0;
 }
 
+void PersistentImage::paintBackground() const {
+    if (!blank_) return;
+    pixels_.fill(codecs::kPictureBackground);
+    blank_ = false;
+}
+
 void PersistentImage::take(PixelBuffer& picture) {
     pixels_.swap(picture);
+    blank_ = false;
 }
 
 gdi::Dc PersistentImage::dc() {
+    paintBackground();
     return {gdi::surfaceOf(pixels_), true, &workSurfaces_};
+}
+
+const PixelBuffer& PersistentImage::pixels() const {
+    paintBackground();
+    return pixels_;
 }
 
 void PersistentImage::Circle(double x, double y, double radius, gdi::COLORREF colour) {

@@ -25,7 +25,8 @@ public:
     void take(PixelBuffer& picture);
 
     // Back to an empty picture box of that inner size with the fill as designed, keeping the
-    // memory: what a program start shows.
+    // memory: what a program start shows. The background is painted when the pixels are first
+    // looked at, so that a picture taken before then costs no pass over them.
     void clear(int innerWidth, int innerHeight);
 
     double innerWidth() const { return pixels_.width(); }
@@ -34,7 +35,7 @@ public:
     // The device context of the persistent image; take it afresh after every event pump.
     gdi::Dc dc();
 
-    const PixelBuffer& pixels() const { return pixels_; }
+    const PixelBuffer& pixels() const;
 
     // Circle with the box's fill style and fill colour: with a solid fill the inside takes the
     // fill colour and the one-pixel outline the given colour.
@@ -44,7 +45,11 @@ public:
     gdi::COLORREF FillColor = 0;
 
 private:
-    PixelBuffer pixels_;
+    void paintBackground() const;
+
+    // Painted only once looked at: `blank_` says the background is still to be painted.
+    mutable PixelBuffer pixels_;
+    mutable bool blank_ = false;
     gdi::BitmapPool workSurfaces_;
 };
 

@@ -34,7 +34,7 @@ void BitmapPool::give(std::unique_ptr<PixelBuffer> pixels) {
     }
 }
 
-Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t height) {
+Bitmap CreateUnpaintedBitmap(const Dc& dc, std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1) return {};
     if (static_cast<std::int64_t>(width) * height * 4 > kMaxBitmapBytes) return {};
     std::unique_ptr<PixelBuffer> pixels =
@@ -43,8 +43,13 @@ Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t hei
         if (dc.pool) dc.pool->give(std::move(pixels));
         return {};
     }
-    pixels->fill(PixelBuffer::kOpaqueBlack);
     return {std::move(pixels), dc.pool};
+}
+
+Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t height) {
+    Bitmap bitmap = CreateUnpaintedBitmap(dc, width, height);
+    if (bitmap.pixels) bitmap.pixels->fill(PixelBuffer::kOpaqueBlack);
+    return bitmap;
 }
 
 Dc CreateCompatibleDC(const Dc& dc) {

@@ -84,6 +84,11 @@ inline void SetPixelV(const Dc& dc, int x, int y, COLORREF colour) {
 // pixels cannot be had.
 Bitmap CreateCompatibleBitmap(const Dc& dc, std::int32_t width, std::int32_t height);
 
+// The same bitmap with its pixels as its memory left them (another bitmap's, or zeros): for a
+// caller that paints every pixel it lets anything read, and so spares the pass that makes them
+// black.
+Bitmap CreateUnpaintedBitmap(const Dc& dc, std::int32_t width, std::int32_t height);
+
 // A memory context with no surface until a bitmap is selected into it.
 Dc CreateCompatibleDC(const Dc& dc);
 

@@ -1,7 +1,8 @@
-// imageproc-cli whose memory runs out where a filter run makes its work surface: the built
-// program in a child process, with an allocator preloaded that refuses one allocation of the
-// picture's size. A 400 x 300 picture's pixels take 480,000 bytes: the first such allocation
-// holds the decoded picture, the second is the work surface.
+// imageproc-cli whose memory runs out where it takes a picture's pixels: the built program in a
+// child process, with an allocator preloaded that refuses one allocation of the picture's size.
+// A 400 x 300 picture's pixels take 480,000 bytes: the first such allocation holds the decoded
+// picture. There is no second one: the batch's filter runs paint the picture itself, with no work
+// surface (the desktop program's runs, which make one, are tested without a display).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace imageproc::testing {
 namespace {
 
-constexpr const char* kNoWorkSurface = "480000:2";
+constexpr const char* kNoPicture = "480000:1";
+constexpr const char* kNoSecondPicture = "480000:2";
 
 struct Result {
     int status = -1;
@@ -41,7 +43,7 @@ Result runCli(const TempFolder& folder, const QStringList& arguments, const char
     return result;
 }
 
-class NoWorkSurface : public ::testing::Test {
+class NoPictureMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         writePatternBitmap(folder.file("small.bmp"), 30, 20);
@@ -56,10 +58,10 @@ protected:
 };
 
 // Every save path: Save Image's BMP, the PNG and JPEG writers, standard output.
-TEST_F(NoWorkSurface, OnePictureFailsAndNothingIsWritten) {
+TEST_F(NoPictureMemory, OnePictureFailsAndNothingIsWritten) {
     for (const char* output : {"out.bmp", "out.png", "out.jpg", "-"}) {
         SCOPED_TRACE(output);
-        const Result r = runCli(folder, {"large.bmp", "-o", output, "smooth"}, kNoWorkSurface);
+        const Result r = runCli(folder, {"large.bmp", "-o", output, "smooth"}, kNoPicture);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "imageproc-cli: large.bmp: not enough memory\n");
         EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
@@ -68,11 +70,11 @@ TEST_F(NoWorkSurface, OnePictureFailsAndNothingIsWritten) {
 }
 
 // In a batch the picture counts as failed, and the pictures around it are saved.
-TEST_F(NoWorkSurface, TheBatchCountsItAsFailed) {
+TEST_F(NoPictureMemory, TheBatchCountsItAsFailed) {
     const Result r = runCli(
         folder,
         {"small.bmp", "large.bmp", "other.bmp", "--output-dir", "out", "-j", "1", "-v", "emboss"},
-        kNoWorkSurface);
+        kNoPicture);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("imageproc-cli: large.bmp: not enough memory\n"), std::string::npos)
         << r.err;
@@ -81,6 +83,15 @@ TEST_F(NoWorkSurface, TheBatchCountsItAsFailed) {
     EXPECT_TRUE(exists("out/small.bmp"));
     EXPECT_FALSE(exists("out/large.bmp"));
     EXPECT_TRUE(exists("out/other.bmp"));
+}
+
+// A filter run takes no memory of the picture's size: refusing a second such allocation, where a
+// work surface would have come from, changes nothing.
+TEST_F(NoPictureMemory, AFilterRunNeedsNoSecondPicture) {
+    const Result r =
+        runCli(folder, {"large.bmp", "-o", "out.bmp", "smooth", "diffuse"}, kNoSecondPicture);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists("out.bmp"));
 }
 
 }  // namespace

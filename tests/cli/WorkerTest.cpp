@@ -113,5 +113,19 @@ TEST_F(WorkerTest, InputsReuseTheWorkersPixelMemory) {
     EXPECT_EQ(PixelBuffer::allocationCount(), before) << "pixel memory taken afresh per input";
 }
 
+// A worker holds the pixels of one picture and of the picture box, nothing more: its filter runs
+// paint the picture itself, and each input is decoded into the memory the input before showed.
+TEST_F(WorkerTest, HoldsOnePictureAndThePictureBox) {
+    const std::vector<Step> steps{{"smooth", ""}, {"diffuse", ""}, {"pixelize", ""}};
+    const std::string input = picture("picture.bmp", 400, 300);
+    std::ostringstream messages;
+    const std::uint64_t before = PixelBuffer::allocationCount();
+    Worker worker;
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages),
+                  Ending::Saved);
+    EXPECT_EQ(PixelBuffer::allocationCount() - before, 2u);
+}
+
 }  // namespace
 }  // namespace imageproc::cli

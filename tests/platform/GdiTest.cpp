@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 #include "platform/PersistentImage.h"
@@ -100,6 +101,50 @@ TEST(Gdi, CompatibleBitmapsOfAPictureReuseTheirMemoryAndStartBlack) {
     EXPECT_EQ(PixelBuffer::allocationCount(), before + 1);
     DeleteObject(nested);
     DeleteObject(outer);
+}
+
+// A picture box cleared after it showed a picture shows its background again at the new size,
+// however it is looked at (its pixels, its device context), and a picture it takes meanwhile
+// shows instead. The background is painted only when looked at, so each way is checked on a box
+// of its own.
+TEST(Gdi, AClearedPictureBoxShowsItsBackground) {
+    const auto filled = [](int width, int height, std::uint32_t pixel) {
+        PixelBuffer pixels;
+        EXPECT_TRUE(pixels.resize(width, height));
+        pixels.fill(pixel);
+        return pixels;
+    };
+    const auto cleared = [&] {
+        auto box = std::make_unique<PersistentImage>(6, 5);
+        PixelBuffer shown = filled(9, 7, 0xFF123456u);
+        box->take(shown);
+        box->clear(4, 3);
+        return box;
+    };
+    const std::uint32_t background = toRgb32(PersistentImage::kBackground);
+    {
+        const auto box = cleared();
+        const PixelBuffer& pixels = box->pixels();
+        ASSERT_EQ(pixels.width(), 4);
+        ASSERT_EQ(pixels.height(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(pixels.row(y)[x], background) << x << ", " << y;
+    }
+    {
+        const auto box = cleared();
+        const Dc dc = box->dc();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(GetPixel(dc, x, y), PersistentImage::kBackground) << x << ", " << y;
+    }
+    {
+        const auto box = cleared();
+        PixelBuffer picture = filled(2, 2, 0xFF0A0B0Cu);
+        box->take(picture);
+        EXPECT_EQ(GetPixel(box->dc(), 1, 1), 0x0C0B0A);
+        EXPECT_EQ(box->pixels().width(), 2);
+    }
 }
 
 // A bitmap that could not be made, a context without one, and released handles read -1, write

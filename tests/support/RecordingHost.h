@@ -78,6 +78,11 @@ public:
     void setCaption(std::string_view text) override;
     std::string programFolder() override { return "/program/folder"; }
     LoadOptions pictureLoadOptions() override { return loadOptions; }
+    bool runsUnobserved() override { return unobservedRuns; }
+
+    // Whether the host promises that nothing looks at the picture during a run, as the batch
+    // front end does; the desktop program's no unless a test sets it.
+    bool unobservedRuns = false;
 
     // What Open Image reads pictures with: the desktop program's options unless a test sets
     // others.

@@ -1,0 +1,83 @@
+#include "commands/Session.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <span>
+#include <type_traits>
+
+#include "platform/picture/LargeMemory.h"
+
+namespace imageproc {
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<ImgMod> && std::is_standard_layout_v<ImgMod>,
+              "ImgMod is plain data, cleared with memset");
+static_assert(offsetof(ImgMod, PixelStore) == 0,
+              "the store comes first, the small variables after");
+
+// Everything of ImgMod but the store: the sizes and the custom filter's settings.
+void zeroBesideStore(ImgMod& img) {
+    constexpr std::size_t kStoreBytes = sizeof img.PixelStore;
+    std::memset(reinterpret_cast<unsigned char*>(&img) + kStoreBytes, 0, sizeof img - kStoreBytes);
+}
+
+int withinImageArea(int size) {
+    return std::clamp(size, 0, kMaxImageSize);
+}
+
+}  // namespace
+
+Session::Session(StoreStart start) {
+    if (start == StoreStart::Zeroed) {
+        std::memset(static_cast<void*>(&imgMod), 0, sizeof imgMod);
+        return;
+    }
+    zeroBesideStore(imgMod);
+    written_ = toClear_ = {kStoreSize, kStoreSize};
+}
+
+void* Session::operator new(std::size_t bytes) {
+    void* block = large_memory::allocate(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void Session::operator delete(void* block, std::size_t bytes) noexcept {
+    large_memory::release(block, bytes);
+}
+
+void Session::releaseLargeFileBytes() {
+    constexpr std::size_t kKept = 512 * 1024;
+    if (fileBytes.capacity() > kKept) std::vector<std::uint8_t>().swap(fileBytes);
+}
+
+void Session::restart() {
+    zeroBesideStore(imgMod);
+    random = Random();
+    toClear_ = {std::max(toClear_.width, written_.width),
+                std::max(toClear_.height, written_.height)};
+}
+
+void Session::prepareStore(int width, int height) {
+    const Extent kept{withinImageArea(width), withinImageArea(height)};
+    if (toClear_.width == 0 || toClear_.height == 0) {
+        written_ = {std::max(written_.width, kept.width), std::max(written_.height, kept.height)};
+        return;
+    }
+    assert(toClear_.width >= written_.width && toClear_.height >= written_.height &&
+           "every record that may hold something is to be cleared");
+    constexpr Rgb16 kZero{};
+    for (int y = 0; y < toClear_.height; ++y) {
+        const int from = y < kept.height ? kept.width : 0;
+        if (from >= toClear_.width) continue;
+        const auto records = std::span(imgMod.PixelStore[static_cast<std::size_t>(y)]);
+        std::fill(records.begin() + from, records.begin() + toClear_.width, kZero);
+    }
+    written_ = kept;
+    toClear_ = {};
+}
+
+}  // namespace imageproc
