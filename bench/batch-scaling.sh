@@ -5,7 +5,8 @@
 #   xargs -P N mogrify                        ImageMagick, N processes of 400/N pictures each,
 #                                             MAGICK_THREAD_LIMIT=1
 # for N = 1, 2, 4, ... up to the usable processors and that number itself, both pinned with
-# taskset to the N processors idlest just before (on a shared machine others keep some busy), in
+# taskset to the same N processors, those idlest just before the pair (on a shared machine others
+# keep some busy), in
 # interleaved rounds (the first round warms the caches and
 # is not counted). For each N it prints the medians: pictures per second, efficiency T1 / (N TN)
 # (T1 our time with one job, TN with N), the ratio to ImageMagick at the same N, and peak memory
@@ -108,15 +109,15 @@ def idlest(n, seconds=0.5):
         return (after[cpu][1] - before[cpu][1]) / total if total > 0 else 1.0
     return sorted(sorted(cpus, key=idle, reverse=True)[:n])
 
-def pinned(n):
-    return ["taskset", "-c", ",".join(str(c) for c in idlest(n))]
-
 def tools(n):
+    # Both tools on the same processors: the machine's virtual processors are not equally fast,
+    # so a ratio is only fair on one set.
+    pinned = ["taskset", "-c", ",".join(str(c) for c in idlest(n))]
     share = math.ceil(count / n)
     return [
-        ("ours", lambda out: (pinned(n) + [cli, "--quiet", "--jobs", str(n), "--inputs-from",
+        ("ours", lambda out: (pinned + [cli, "--quiet", "--jobs", str(n), "--inputs-from",
                                            "-", "--output-dir", out, "smooth"], listing, None)),
-        ("mogrify", lambda out: (pinned(n) + ["xargs", "-P", str(n), "-n", str(share), "mogrify",
+        ("mogrify", lambda out: (pinned + ["xargs", "-P", str(n), "-n", str(share), "mogrify",
                                               "-path", out, "-format", "bmp"] + mean3,
                                  listing, one_thread)),
     ]
