@@ -29,11 +29,13 @@ struct Session {
     Session() : Session(StoreStart::Zeroed) {}
     explicit Session(StoreStart start);
 
-    // The store in memory a picture's pages are quick to touch in (see large_memory).
+    // The store in memory a picture's pages are quick to touch in, and everything after it in
+    // small pages, so that an input that never reaches the store touches none of its pages (see
+    // large_memory::allocateWithSmallTail).
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block, std::size_t bytes) noexcept;
 
-    ImgMod imgMod;  // initialised by the constructor as `StoreStart` says
+    ImgMod imgMod;  // first, so the store starts the block; initialised as `StoreStart` says
     Random random;
     // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's
     // memory, which the next Open Image reuses.
