@@ -56,8 +56,8 @@ void Session::operator delete(void* block, std::size_t bytes) noexcept {
 }
 
 void Session::releaseLargeFileBytes() {
-    constexpr std::size_t kKept = 512 * 1024;
-    if (fileBytes.capacity() > kKept) std::vector<std::uint8_t>().swap(fileBytes);
+    constexpr std::size_t kKept = std::size_t{2} << 20;
+    if (fileBytes.capacity() > kKept) fileBytes.release();
 }
 
 void Session::restart() {

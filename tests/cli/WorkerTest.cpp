@@ -132,6 +132,23 @@ TEST_F(WorkerTest, HoldsOnePictureAndThePictureBox) {
     EXPECT_EQ(PixelBuffer::allocationCount() - before, 2u);
 }
 
+// An 800 x 800 BMP's file is read into the same memory each time, without a fresh allocation: a
+// batch of them maps and touches no fresh memory for their files after the first.
+TEST_F(WorkerTest, ReadsEachPictureFileIntoTheMemoryTheOneBeforeUsed) {
+    const std::vector<std::string> inputs{picture("a.bmp", 800, 800), picture("b.bmp", 800, 799),
+                                          picture("c.bmp", 300, 200)};
+    ASSERT_GT(std::filesystem::file_size(inputs[0]), std::uintmax_t{1800000});
+    std::ostringstream messages;
+    Worker worker;
+    ASSERT_EQ(runSession(worker, inputs[0], folder.file("out.bmp"), {}, messages), Ending::Saved);
+    const std::uint8_t* memory = worker.session().fileBytes.data();
+    ASSERT_NE(memory, nullptr) << "the file's memory was not kept";
+    for (const std::string& input : inputs) {
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), {}, messages), Ending::Saved);
+        EXPECT_EQ(worker.session().fileBytes.data(), memory) << input;
+    }
+}
+
 // How many of the pages that lie wholly inside [begin, begin + bytes) are in memory.
 std::size_t residentPages(const void* begin, std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

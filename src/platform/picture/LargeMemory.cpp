@@ -77,6 +77,10 @@ detail::MapCall& detail::mapCall() {
     return call;
 }
 
+std::size_t roomFor(std::size_t bytes) {
+    return std::max(bytes, detail::hugeStretch(bytes));
+}
+
 void* allocate(std::size_t bytes) noexcept {
     if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
     return mapAligned(mappedLength(bytes), detail::hugeStretch(bytes));

@@ -19,6 +19,11 @@ void* allocate(std::size_t bytes) noexcept;
 // Frees a block from allocate(bytes), given the same size.
 void release(void* block, std::size_t bytes) noexcept;
 
+// What to allocate for a buffer of at least `bytes` that can use all the room it is given: where
+// the tail of such a block would fill three quarters of a huge page, the whole huge page, so that
+// a block of nearly 2 MB is one huge page rather than some 500 small ones.
+std::size_t roomFor(std::size_t bytes);
+
 // Memory for a picture-sized head followed by a few small fields that every use of the block
 // writes, even one that never touches the head (the pixel store and the variables after it).
 // The head's pages are laid out as allocate(head) lays them out, but the block is placed so that

@@ -13,6 +13,7 @@ using imageproc::large_memory::allocate;
 using imageproc::large_memory::allocateWithSmallTail;
 using imageproc::large_memory::release;
 using imageproc::large_memory::releaseWithSmallTail;
+using imageproc::large_memory::roomFor;
 using imageproc::large_memory::detail::headOffset;
 using imageproc::large_memory::detail::hugeStretch;
 
@@ -38,6 +39,22 @@ TEST(LargeMemory, HugePagesCoverWholeStretchesAndTailsThatNearlyFillOne) {
         EXPECT_EQ(hugeStretch(c.bytes), c.huge) << c.bytes << " bytes";
         EXPECT_LE(hugeStretch(c.bytes), c.bytes + kMiB / 2) << c.bytes << " bytes";
     }
+}
+
+// A buffer that uses all its room is given the whole huge page its tail nearly fills: an 800 x 800
+// BMP's file (1.8 MB) one huge page.
+TEST(LargeMemory, RoomForABufferFillsTheHugePageItsTailNearlyFills) {
+    constexpr std::size_t kBmpFile = 800 * 800 * 3 + 54 + 1;
+    const struct {
+        std::size_t bytes, room;
+    } cases[] = {{4096, 4096},
+                 {kMiB, kMiB},
+                 {kBmpFile, 2 * kMiB},
+                 {2 * kMiB, 2 * kMiB},
+                 {800 * 800 * 4 + 54, 800 * 800 * 4 + 54},
+                 {3 * kMiB + kMiB / 2, 4 * kMiB}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roomFor(c.bytes), c.room) << c.bytes << " bytes";
 }
 
 // Every block is usable to its last byte, on either side of the rule, and goes back whole.
