@@ -61,6 +61,10 @@ TEST_P(CustomRule, GivesEveryComputedPixel) {
     }
 }
 
+// A half in every box of the three by three grid, over 1, without a bias.
+const Texts kHalves{{6, "0.5"},  {7, "0.5"},  {8, "0.5"},  {11, "0.5"},  {12, "0.5"}, {13, "0.5"},
+                    {16, "0.5"}, {17, "0.5"}, {18, "0.5"}, kDivideByOne, kNoBias};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CustomRule,
     ::testing::Values(
@@ -107,35 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                      return nearestEven(sum, 9);
                  }},
-        RuleCase{"halves_over_ones_round_every_step_to_zero",
-                 {{6, "0.5"},
-                  {7, "0.5"},
-                  {8, "0.5"},
-                  {11, "0.5"},
-                  {12, "0.5"},
-                  {13, "0.5"},
-                  {16, "0.5"},
-                  {17, "0.5"},
-                  {18, "0.5"},
-                  kDivideByOne,
-                  kNoBias},
-                 false,
-                 uniform1,
+        RuleCase{"halves_over_ones_round_every_step_to_zero", kHalves, false, uniform1,
                  [](const Picture&, int, int, int) { return 0; }},
-        RuleCase{"halves_over_threes_give_18_not_14",
-                 {{6, "0.5"},
-                  {7, "0.5"},
-                  {8, "0.5"},
-                  {11, "0.5"},
-                  {12, "0.5"},
-                  {13, "0.5"},
-                  {16, "0.5"},
-                  {17, "0.5"},
-                  {18, "0.5"},
-                  kDivideByOne,
-                  kNoBias},
-                 false,
-                 uniform3,
+        RuleCase{"halves_over_threes_give_18_not_14", kHalves, false, uniform3,
                  [](const Picture&, int, int, int) { return 18; }},
         RuleCase{"right_hand_weight_takes_the_right_neighbour",
                  {{13, "1"}, kDivideByOne, kNoBias},

@@ -1,7 +1,6 @@
 // A save cut short: a write that takes nothing, a process killed in the middle, a full disk;
 // the old file stays whole and no temporary file is left.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "AtomicFileTest.h"
 #include "platform/AtomicFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace imageproc {
@@ -96,14 +96,12 @@ TEST_F(AtomicFileTest, KilledSaveLeavesNoTemporaryFile) {
 // file is left beside it.
 TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
     TempFolder::write(path("keep.bmp"), "the old picture");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = save(path("keep.bmp"), std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::string error;
+    {
+        const testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        error = save(path("keep.bmp"), std::string(100000, 'x'));
+    }
 
     EXPECT_EQ(error, "File too large");
     EXPECT_EQ(TempFolder::read(path("keep.bmp")), "the old picture");
