@@ -2,7 +2,6 @@
 
 #include "CommandTest.h"
 #include "commands/Layout.h"
-#include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/PictureFiles.h"
@@ -31,7 +30,7 @@ TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
 
     QImage background(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight,
                       QImage::Format_RGB32);
-    background.fill(gdi::toRgb32(PersistentImage::kBackground));
+    background.fill(0xFFF0F0F0u);  // the picture box's grey
     EXPECT_EQ(savedPicture(path("empty.bmp")), background);
     EXPECT_TRUE(host.messages.empty());
 }
