@@ -30,6 +30,10 @@ Result runFailing(const TempFolder& folder, const QStringList& arguments, const 
     return runCli(arguments, {}, QString::fromStdString(folder.path().string()), environment);
 }
 
+bool exists(const TempFolder& folder, const std::string& name) {
+    return std::filesystem::exists(folder.file(name));
+}
+
 class NoPictureMemory : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,6 +83,31 @@ TEST_F(NoPictureMemory, AFilterRunNeedsNoSecondPicture) {
         runFailing(folder, {"large.bmp", "-o", "out.bmp", "smooth", "diffuse"}, kNoSecondPicture);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exists("out.bmp"));
+}
+
+// Any one allocation of a whole run refused in turn, from the program's first on: the command-line
+// library's, made before main, included. Each run ends normally, saved or with the message and
+// status 1, and never by a signal.
+TEST(NoMemoryAnywhere, EveryRunEndsWithAMessageOrSucceeds) {
+    TempFolder folder;
+    writePatternBitmap(folder.file("small.bmp"), 30, 20);
+    int refused = 0;
+    for (int n = 1; n <= 60; ++n) {
+        const std::string rule = "*:" + std::to_string(n);
+        SCOPED_TRACE(rule);
+        std::filesystem::remove(folder.file("out.bmp"));
+        const Result r = runFailing(folder, {"small.bmp", "-o", "out.bmp", "smooth"}, rule.c_str());
+        ASSERT_NE(r.status, -1) << "ended by a signal";
+        if (r.status == 0) {
+            EXPECT_TRUE(exists(folder, "out.bmp"));
+        } else {
+            ++refused;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("not enough memory\n"), std::string::npos) << r.err;
+            EXPECT_FALSE(exists(folder, "out.bmp"));
+        }
+    }
+    EXPECT_GT(refused, 0) << "no allocation was refused: the preloaded allocator did nothing";
 }
 
 }  // namespace
