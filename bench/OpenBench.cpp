@@ -5,11 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Decoding.h"
 #include "commands/ReadIn.h"
 #include "commands/Session.h"
 #include "platform/picture/Decoders.h"
@@ -25,27 +25,6 @@
 namespace imageproc {
 namespace {
 
-// Smooth shading with some grain, so that the JPEG's size and decoding time are those of a
-// photograph rather than of a flat or a noisy picture.
-QImage photograph() {
-    QImage picture(800, 800, QImage::Format_RGB32);
-    std::uint32_t grain = 12345;
-    for (int y = 0; y < 800; ++y) {
-        for (int x = 0; x < 800; ++x) {
-            grain = grain * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(grain >> 28) - 8;
-            const auto channel = [&](double v) {
-                return std::clamp(static_cast<int>(v) + noise, 0, 255);
-            };
-            picture.setPixel(
-                x, y,
-                qRgb(channel(128 + 100 * std::sin(x / 60.0)),
-                     channel(128 + 100 * std::cos(y / 45.0)), channel((x + y) * 255.0 / 1600)));
-        }
-    }
-    return picture;
-}
-
 const std::string& pictureFile(const char* format) {
     static QTemporaryDir dir;
     static std::string files[2];
@@ -53,7 +32,7 @@ const std::string& pictureFile(const char* format) {
     if (file.empty()) {
         file =
             dir.filePath(QStringLiteral("photo.%1").arg(QString::fromUtf8(format))).toStdString();
-        photograph().save(QString::fromStdString(file), format, 90);
+        bench::shadedPicture(16).save(QString::fromStdString(file), format, 90);
     }
     return file;
 }
@@ -88,30 +67,14 @@ void decodeQtReader(benchmark::State& state) {
     }
 }
 
-// The same bytes through the core's decoder into a buffer that is reused.
-void decodeCore(benchmark::State& state) {
-    const QByteArray bytes = fileBytes("jpg");
-    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             static_cast<std::size_t>(bytes.size()));
-    PixelBuffer out;
-    for (auto _ : state) {
-        const codecs::DecodeResult result = codecs::decodeJpeg(span, {}, out);
-        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
-        benchmark::DoNotOptimize(out.bits());
-    }
-}
-
-// The BMP bytes through our own reader into a buffer that is reused.
-void decodeCoreBmp(benchmark::State& state) {
-    const QByteArray bytes = fileBytes("bmp");
-    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             static_cast<std::size_t>(bytes.size()));
-    PixelBuffer out;
-    for (auto _ : state) {
-        const codecs::DecodeResult result = codecs::decodeBmp(span, {}, out);
-        if (!result.decoded()) state.SkipWithError(result.reason.c_str());
-        benchmark::DoNotOptimize(out.bits());
-    }
+// The same bytes through the core's decoder (JPEG) or our own reader (BMP) into a buffer that is
+// reused.
+void decodeCore(benchmark::State& state, const char* format, bench::Decoder decoder) {
+    const QByteArray bytes = fileBytes(format);
+    bench::decodeEveryRound(state,
+                            {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                             static_cast<std::size_t>(bytes.size())},
+                            decoder);
 }
 
 void readIn(benchmark::State& state, const char* format) {
@@ -139,11 +102,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("open/readin_jpeg", readIn, "jpg")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_jpeg_qt_reader", decodeQtReader)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open/decode_jpeg_core", decodeCore)
+    benchmark::RegisterBenchmark("open/decode_jpeg_core", decodeCore, "jpg", codecs::decodeJpeg)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/decode_bmp", decode, "bmp")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/readin_bmp", readIn, "bmp")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open/decode_bmp_core", decodeCoreBmp)
+    benchmark::RegisterBenchmark("open/decode_bmp_core", decodeCore, "bmp", codecs::decodeBmp)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

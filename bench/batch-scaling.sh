@@ -22,6 +22,7 @@
 #   BUILD_DIR    where imageproc-cli is (default build/release, built when needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench-lib.sh
 
 rounds=${ROUNDS:-5}
 build_dir=build/release
@@ -40,18 +41,8 @@ missing=()
 command -v mogrify >/dev/null || missing+=(imagemagick)
 [[ -x /usr/bin/time ]] || missing+=(time)
 command -v taskset >/dev/null || missing+=(util-linux)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends "${missing[@]}"
-fi
-if [[ $build_dir == build/release ]]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j 4 --target imageproc-cli >/dev/null
-fi
+need_packages "${missing[@]}"
+build_release "$build_dir" imageproc-cli
 cli=$(realpath "$build_dir/cli/imageproc-cli")
 work=$(mktemp -d /tmp/imageproc-scaling-XXXXXX)
 trap 'rm -rf "$work"' EXIT

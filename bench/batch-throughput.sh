@@ -17,23 +17,15 @@
 # Environment: ROUNDS (default 5), JOBS (default: the processors this shell may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench-lib.sh
 
 build_dir=${1:-build/release}
 missing=()
 command -v mogrify >/dev/null || missing+=(imagemagick)
 command -v parallel >/dev/null || missing+=(parallel)
 [[ -x /usr/bin/time ]] || missing+=(time)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing the peers: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-if [[ $build_dir == build/release ]]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j 4 --target imageproc-cli >/dev/null
-fi
+need_packages "${missing[@]}"
+build_release "$build_dir" imageproc-cli
 cli=$(realpath "$build_dir/cli/imageproc-cli")
 jobs=${JOBS:-$(nproc)}
 work=$(mktemp -d /tmp/imageproc-batch-XXXXXX)

@@ -24,6 +24,7 @@
 # from an earlier version, to measure the batch's time per picture against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench-lib.sh
 
 build_dir=${1:-build/release}
 python=/usr/bin/python3
@@ -32,18 +33,9 @@ missing=()
 command -v convert >/dev/null || missing+=(imagemagick)
 [[ -x /usr/bin/time ]] || missing+=(time)
 "$python" -c 'import cv2' 2>/dev/null || missing+=(python3-opencv)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing the peers: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+need_packages "${missing[@]}"
 
-if [[ $build_dir == build/release ]]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j 8 --target imageproc-bench imageproc-cli >/dev/null
-fi
+build_release "$build_dir" imageproc-bench imageproc-cli
 
 exec "$python" - "$build_dir" "${REPETITIONS:-10}" "${OLD_CLI:-}" <<'PYTHON'
 import json, os, shutil, statistics, subprocess, sys, tempfile, time

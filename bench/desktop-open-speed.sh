@@ -9,18 +9,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 other=${2:-}
 runs=${3:-9}
-if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-source tests/e2e/e2e-lib.sh
-
-work=$(mktemp -d)
-pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+source bench/bench-lib.sh
+start_desktop_bench "$@"
 convert -size 800x800 -seed 7 plasma:fractal -quality 90 "$work/p800.jpg"
 
 now_ms() { date +%s%3N; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # One Open Image in a fresh program: milliseconds from the dialog's Return to the caption.
 open_once() {

@@ -7,22 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 runs=${2:-7}
-if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-source tests/e2e/e2e-lib.sh
-
-work=$(mktemp -d)
-pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+source bench/bench-lib.sh
+start_desktop_bench "$@"
 convert -size 800x800 -seed 7 plasma:fractal "$work/p800.jpg"
 
 seconds() { sed -n 's/^Processing completed in \(-\?[0-9]*\.[0-9]*\)$/\1/p'; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 headless=()
 for _ in $(seq "$runs"); do
-  headless+=("$("$build/cli/imageproc-cli" --input "$work/p800.jpg" --output "$work/o.bmp" smooth \
+  headless+=("$("$build/cli/imageproc-cli" --verbose --input "$work/p800.jpg" --output "$work/o.bmp" smooth \
     2>&1 >/dev/null | seconds)")
 done
 

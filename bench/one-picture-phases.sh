@@ -16,6 +16,7 @@
 # slower: say the load (uptime) beside the figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/bench/bench-lib.sh"
 
 runs=100
 input=
@@ -41,13 +42,7 @@ missing=()
 command -v perf >/dev/null || missing+=(linux-perf)
 command -v convert >/dev/null || missing+=(imagemagick)
 [[ -z $djpeg ]] || command -v djpeg >/dev/null || missing+=(libjpeg-turbo-progs)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends "${missing[@]}"
-fi
+need_packages "${missing[@]}"
 
 work=$(mktemp -d /tmp/imageproc-phases-XXXXXX)
 trap 'rm -rf "$work"' EXIT

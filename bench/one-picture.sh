@@ -16,24 +16,15 @@
 # beside ours).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench-lib.sh
 
 build_dir=${1:-build/release}
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v djpeg >/dev/null || missing+=(libjpeg-turbo-progs)
 command -v convert >/dev/null || missing+=(imagemagick)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends "${missing[@]}"
-fi
-if [[ $build_dir == build/release ]]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j 6 --target imageproc-cli >/dev/null
-fi
+need_packages "${missing[@]}"
+build_release "$build_dir" imageproc-cli
 cli=$(realpath "$build_dir/cli/imageproc-cli")
 work=$(mktemp -d /tmp/imageproc-one-XXXXXX)
 trap 'rm -rf "$work"' EXIT

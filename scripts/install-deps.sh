@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing) imageproc needs, and
-# nothing that is already there.
+# nothing that is already there; with --only, the packages named after it (the benchmarks' tools).
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libgif-dev
-          libspng-dev libcli11-dev)
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-             clang libclang-rt-14-dev desktop-file-utils man-db xclip imagemagick parallel
-             dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu openbox
-             debhelper libjpeg-dev pkgconf lintian appstream groff-base
-             slurm-wlm munge openssh-server openssh-client yamllint)
+if [[ "${1:-}" == "--only" ]]; then
+  shift
+  packages=("$@")
+else
+  packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
+            libgif-dev libspng-dev libcli11-dev)
+  if [[ "${1:-}" == "--test" ]]; then
+    packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
+               clang libclang-rt-14-dev desktop-file-utils man-db xclip imagemagick parallel
+               dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu openbox
+               debhelper libjpeg-dev pkgconf lintian appstream groff-base
+               slurm-wlm munge openssh-server openssh-client yamllint)
+  fi
 fi
 
 missing=()

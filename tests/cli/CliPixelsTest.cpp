@@ -2,7 +2,6 @@
 // desktop program's commands through the recording host, in every format it writes, and
 // pictures read from a FIFO or under a tight memory limit.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,18 +11,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CliRun.h"
 #include "commands/Commands.h"
 #include "platform/picture/BmpEncoder.h"
+#include "support/FifoWriter.h"
 #include "support/PictureFiles.h"
 #include "support/Program.h"
 #include "support/QtPixels.h"
@@ -228,31 +224,9 @@ TEST_F(Cli, APictureFromAFifoIsReadAsAStream) {
     const QImage image = patternPicture(31, 17, 4);
     const std::string fifo = path("picture.bmp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = bitmapFileBytes(pixelsOf(image));
-    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
-    // The writer waits for a reader without blocking, so that a program that never opens the
-    // FIFO fails the test instead of hanging it.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        int fd = -1;
-        while (fd < 0 && !done) {
-            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (fd < 0) return;
-        ::fcntl(fd, F_SETFL, 0);
-        const char* data = bytes.data();
-        for (std::size_t left = bytes.size(); left > 0;) {
-            const ssize_t n = ::write(fd, data, left);
-            if (n <= 0) break;
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    });
+    FifoWriter writer(fifo, bitmapFileBytes(pixelsOf(image)));
     const Result result = runCli(toArguments({"--input", fifo, "--output", path("out.bmp")}));
-    done = true;
-    writer.join();
+    EXPECT_TRUE(writer.finish());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(firstDifference(loaded(path("out.bmp")), image), "");
 }

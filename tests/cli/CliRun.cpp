@@ -23,8 +23,10 @@ Result finished(QProcess& cli) {
 
 }  // namespace
 
-Result runCli(const QStringList& arguments, const std::string& input, const QString& folder) {
+Result runCli(const QStringList& arguments, const std::string& input, const QString& folder,
+              const QProcessEnvironment& environment) {
     QProcess cli;
+    cli.setProcessEnvironment(environment);
     if (!folder.isEmpty()) cli.setWorkingDirectory(folder);
     cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
     if (!input.empty()) cli.write(input.data(), static_cast<qint64>(input.size()));

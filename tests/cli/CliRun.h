@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <string>
@@ -23,9 +24,11 @@ struct Result {
 };
 
 // The built imageproc-cli with these arguments; status -1 when it did not end normally within a
-// minute. input, when given, is its standard input; it runs in folder when one is given.
+// minute. input, when given, is its standard input; it runs in folder when one is given, in the
+// environment given, else in this process's.
 Result runCli(const QStringList& arguments, const std::string& input = {},
-              const QString& folder = {});
+              const QString& folder = {},
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // The same with standard input opened on a file (or a folder) of the test's.
 Result runCliReading(const QStringList& arguments, const QString& inputFile);

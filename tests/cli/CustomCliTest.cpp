@@ -1,23 +1,19 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/Arguments.h"
 #include "cli/Program.h"
 #include "cli/Session.h"
+#include "support/FifoWriter.h"
 #include "support/TempFolder.h"
 
 namespace imageproc::cli {
@@ -151,27 +147,11 @@ TEST_F(CustomSession, LoadsTheFileProcessesNowAndRuns) {
 
 // custom=FIFO reads the filter as cat would, from whatever writes into it.
 TEST_F(CustomSession, AFilterFromAFifoIsReadAsAStream) {
-    const std::string bytes = TempFolder::read(negative());
-    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must fail the test, not end it
     const std::string fifo = folder.file("pipe.FLR");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The writer waits for a reader without blocking, so that a session that never opens the
-    // FIFO fails the test instead of hanging it.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        int fd = -1;
-        while (fd < 0 && !done) {
-            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (fd < 0) return;
-        ::fcntl(fd, F_SETFL, 0);
-        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fd);
-    });
+    testing::FifoWriter writer(fifo, TempFolder::read(negative()));
     EXPECT_EQ(run({{"custom", fifo}}), Ending::Saved) << messages.str();
-    done = true;
-    writer.join();
+    EXPECT_TRUE(writer.finish());
     EXPECT_EQ(qRed(result().pixel(2, 2)), 255 - varied(2, 2, 0));
 }
 

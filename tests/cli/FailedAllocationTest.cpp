@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
 #include <string>
 
+#include "CliRun.h"
 #include "support/QtPixels.h"
 #include "support/TempFolder.h"
 
@@ -21,26 +21,17 @@ namespace {
 constexpr const char* kNoPicture = "480000:1";
 constexpr const char* kNoSecondPicture = "480000:2";
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result runCli(const TempFolder& folder, const QStringList& arguments, const char* failing) {
-    QProcess cli;
+// The built program in the folder, with the allocator preloaded that refuses the allocation named
+// by failing ("size:nth").
+Result runFailing(const TempFolder& folder, const QStringList& arguments, const char* failing) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAIL_ALLOC_PRELOAD));
     environment.insert(QStringLiteral("IMAGEPROC_FAIL_ALLOC"), QString::fromUtf8(failing));
-    cli.setProcessEnvironment(environment);
-    cli.setWorkingDirectory(QString::fromStdString(folder.path().string()));
-    cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
-    Result result;
-    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
-    result.status = cli.exitCode();
-    result.out = cli.readAllStandardOutput().toStdString();
-    result.err = cli.readAllStandardError().toStdString();
-    return result;
+    return runCli(arguments, {}, QString::fromStdString(folder.path().string()), environment);
+}
+
+bool exists(const TempFolder& folder, const std::string& name) {
+    return std::filesystem::exists(folder.file(name));
 }
 
 class NoPictureMemory : public ::testing::Test {
@@ -61,7 +52,7 @@ protected:
 TEST_F(NoPictureMemory, OnePictureFailsAndNothingIsWritten) {
     for (const char* output : {"out.bmp", "out.png", "out.jpg", "-"}) {
         SCOPED_TRACE(output);
-        const Result r = runCli(folder, {"large.bmp", "-o", output, "smooth"}, kNoPicture);
+        const Result r = runFailing(folder, {"large.bmp", "-o", output, "smooth"}, kNoPicture);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "imageproc-cli: large.bmp: not enough memory\n");
         EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
@@ -71,7 +62,7 @@ TEST_F(NoPictureMemory, OnePictureFailsAndNothingIsWritten) {
 
 // In a batch the picture counts as failed, and the pictures around it are saved.
 TEST_F(NoPictureMemory, TheBatchCountsItAsFailed) {
-    const Result r = runCli(
+    const Result r = runFailing(
         folder,
         {"small.bmp", "large.bmp", "other.bmp", "--output-dir", "out", "-j", "1", "-v", "emboss"},
         kNoPicture);
@@ -89,9 +80,34 @@ TEST_F(NoPictureMemory, TheBatchCountsItAsFailed) {
 // work surface would have come from, changes nothing.
 TEST_F(NoPictureMemory, AFilterRunNeedsNoSecondPicture) {
     const Result r =
-        runCli(folder, {"large.bmp", "-o", "out.bmp", "smooth", "diffuse"}, kNoSecondPicture);
+        runFailing(folder, {"large.bmp", "-o", "out.bmp", "smooth", "diffuse"}, kNoSecondPicture);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exists("out.bmp"));
+}
+
+// Any one allocation of a whole run refused in turn, from the program's first on: the command-line
+// library's, made before main, included. Each run ends normally, saved or with the message and
+// status 1, and never by a signal.
+TEST(NoMemoryAnywhere, EveryRunEndsWithAMessageOrSucceeds) {
+    TempFolder folder;
+    writePatternBitmap(folder.file("small.bmp"), 30, 20);
+    int refused = 0;
+    for (int n = 1; n <= 60; ++n) {
+        const std::string rule = "*:" + std::to_string(n);
+        SCOPED_TRACE(rule);
+        std::filesystem::remove(folder.file("out.bmp"));
+        const Result r = runFailing(folder, {"small.bmp", "-o", "out.bmp", "smooth"}, rule.c_str());
+        ASSERT_NE(r.status, -1) << "ended by a signal";
+        if (r.status == 0) {
+            EXPECT_TRUE(exists(folder, "out.bmp"));
+        } else {
+            ++refused;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("not enough memory\n"), std::string::npos) << r.err;
+            EXPECT_FALSE(exists(folder, "out.bmp"));
+        }
+    }
+    EXPECT_GT(refused, 0) << "no allocation was refused: the preloaded allocator did nothing";
 }
 
 }  // namespace

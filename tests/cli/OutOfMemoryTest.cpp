@@ -8,9 +8,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "platform/picture/LargeMemory.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
+#include "support/ReplacedNew.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -30,11 +29,12 @@ constexpr std::size_t kLarge = 1 << 20;
 std::atomic<long> failAt{0};  // 0: none
 std::atomic<long> made{0};    // allocations counted while failAt is set
 
-void* allocate(std::size_t size) {
-    if (starved && size >= kLarge) return nullptr;
-    if (failAt > 0 && ++made == failAt) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+bool refuses(std::size_t size) {
+    if (starved && size >= kLarge) return true;
+    if (failAt > 0 && ++made == failAt) return true;
+    return false;
 }
+const bool newReplaced = (imageproc::testing::refuseAllocations(refuses), true);
 
 // Picture-sized blocks are mapped rather than taken from operator new.
 void* starvedMap(std::size_t length) {
@@ -44,33 +44,6 @@ void* starvedMap(std::size_t length) {
 const bool mapReplaced = (imageproc::large_memory::detail::mapCall() = starvedMap, true);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace imageproc::cli {
 namespace {

@@ -1,10 +1,27 @@
-# shellcheck shell=bash disable=SC2154
-# Shared by the batch tests: a corpus of small pictures and the checks on what a run wrote.
-# Sourced; expects $cli (the built imageproc-cli) and $work (a scratch folder).
+# shellcheck shell=bash disable=SC2154,SC2034
+# Shared by the batch tests: their opening, a corpus of small pictures and the checks on what a
+# run wrote. Sourced; start_case sets $cli (the built imageproc-cli) and $work (a scratch folder).
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# start_case CASE IMAGEPROC_CLI: $case_name and $cli set, $work made (removed at exit) and entered.
+start_case() {
+  case_name=$1
+  cli=$(realpath "$2")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work" || exit
+}
+
+run() {  # run NAME ARGS...: status to NAME.status, standard error to NAME.err
+  local name=$1
+  shift
+  local status=0
+  "$cli" "$@" 2>"$name.err" || status=$?
+  echo "$status" >"$name.status"
 }
 
 # A few dozen small pictures of each format the loader reads, all different, in $work/corpus,

@@ -4,20 +4,8 @@
 #               to mount a small tmpfs; status 77, skipped, without)
 #   jobs-bound  --jobs never starts more threads than pictures in hand, nor past its bound
 set -euo pipefail
-case_name=$1
-cli=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/batch-lib.sh"
-cd "$work"
-
-run() {  # run NAME ARGS...: status to NAME.status, standard error to NAME.err
-  local name=$1
-  shift
-  local status=0
-  "$cli" "$@" 2>"$name.err" || status=$?
-  echo "$status" >"$name.status"
-}
+start_case "$@"
 
 case_full() {
   mkdir corpus full

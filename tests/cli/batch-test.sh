@@ -9,20 +9,8 @@
 #   terminate  the same for SIGTERM (status 143), and hangup for SIGHUP (129)
 #   waits      Ctrl-C while the batch waits on a FIFO or a pipe: status 130 at once, nothing left
 set -euo pipefail
-case_name=$1
-cli=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/batch-lib.sh"
-cd "$work"
-
-run() {  # run NAME ARGS...: status to NAME.status, standard error to NAME.err
-  local name=$1
-  shift
-  local status=0
-  "$cli" "$@" 2>"$name.err" || status=$?
-  echo "$status" >"$name.status"
-}
+start_case "$@"
 
 case_jobs() {
   make_corpus 24

@@ -1,12 +1,9 @@
-#include <sys/resource.h>
-
 #include <QDir>
-#include <csignal>
 
 #include "CommandTest.h"
 #include "commands/Layout.h"
-#include "platform/PersistentImage.h"
 #include "platform/PictureFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 
@@ -33,7 +30,7 @@ TEST_F(SaveImage, BeforeAnyOpenWritesTheEmptyPictureBox) {
 
     QImage background(layout::kPicture1InnerWidth, layout::kPicture1InnerHeight,
                       QImage::Format_RGB32);
-    background.fill(gdi::toRgb32(PersistentImage::kBackground));
+    background.fill(0xFFF0F0F0u);  // the picture box's grey
     EXPECT_EQ(savedPicture(path("empty.bmp")), background);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -84,14 +81,12 @@ TEST_F(SaveImage, NextSaveProposesThePathSavedTo) {
 TEST_F(SaveImage, FailedWriteIsReportedAndKeepsTheOldFile) {
     open(bitmap("large.bmp", gradientPicture(300, 200)));
     testing::writeFile(path("old.bmp"), "the old file");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 10000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Outcome failed = save(path("old.bmp"));
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    Outcome failed;
+    {
+        const testing::FileSizeLimit limit(10000);
+        ASSERT_TRUE(limit.set());
+        failed = save(path("old.bmp"));
+    }
     EXPECT_EQ(failed.kind, Outcome::Kind::Failed);
     EXPECT_EQ(failed.reason, "File too large");
     EXPECT_EQ(std::vector<std::string>{failed.message}, host.messages);

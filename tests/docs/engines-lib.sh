@@ -1,8 +1,36 @@
 # shellcheck shell=bash disable=SC2034,SC2154
 # Shared by the tests that run the batch engines of docs/batch/ for real: their pictures, and for
 # the ones that start services of their own on this machine (Slurm, sshd) free ports, waits on a
-# condition with a deadline, and stopping exactly the processes a test started.
-# Sourced after tests/cli/batch-lib.sh; expects $work (the test's scratch folder).
+# condition with a deadline, and stopping exactly the processes a test started. Sourced first;
+# start_engine_test sets $work (the test's scratch folder) and brings in tests/cli/batch-lib.sh.
+
+# The opening of an engine's test, in C's collation: $source_dir, $cli and $work
+# (/tmp/imageproc-NAME.XXXXXX) set, the processes it will start tagged, batch-lib.sh sourced.
+# The test's trap (end_engine_test) comes next.
+start_engine_test() {  # start_engine_test NAME SOURCE_DIR IMAGEPROC_CLI
+  export LC_ALL=C
+  source_dir=$(realpath "$2")
+  cli=$(realpath "$3")
+  work=$(mktemp -d "/tmp/imageproc-$1.XXXXXX")
+  tagged=(env "IMAGEPROC_TEST_RUN=$work")
+  daemon=("${tagged[@]}" setpriv --pdeathsig TERM)
+  # shellcheck source-path=SCRIPTDIR source=../cli/batch-lib.sh
+  source "$source_dir/tests/cli/batch-lib.sh"
+}
+
+# The test's trap at its exit: STOP (the command that ends what the test started); where the test
+# failed, the last lines of every LOG that is not empty; then $work removed.
+end_engine_test() {  # end_engine_test STOP [LOG...]
+  local status=$? log
+  "$1"
+  shift
+  if [[ $status -ne 0 ]]; then
+    for log in "$@"; do
+      [[ -s $log ]] && { echo "--- $log" >&2; tail -n 15 "$log" >&2; }
+    done
+  fi
+  rm -rf "$work"
+}
 
 # COUNT different small pictures of the four formats in FOLDER/pictures (FOLDER is $work unless
 # given), named by their place in the list; their paths, relative to FOLDER, one a line in
@@ -76,11 +104,9 @@ listening() {  # listening PORT
 # Every process started for this test carries IMAGEPROC_TEST_RUN=$work in its environment (start
 # it as "${tagged[@]}" COMMAND ...), and so do the ones its daemons start (a job's steps, a login's
 # shell). A daemon that writes its title over its environment (sshd) is known by the process
-# number that `started` keeps. These are the processes that stop_ours ends, and no other.
-tagged=(env "IMAGEPROC_TEST_RUN=$work")
-# A daemon started as "${daemon[@]}" COMMAND ... & also gets SIGTERM when the test's shell dies
-# without running its traps (SIGKILL from a timeout).
-daemon=("${tagged[@]}" setpriv --pdeathsig TERM)
+# number that `started` keeps. These are the processes that stop_ours ends, and no other. A
+# daemon started as "${daemon[@]}" COMMAND ... & also gets SIGTERM when the test's shell dies
+# without running its traps (SIGKILL from a timeout). Both are set by start_engine_test.
 started_pids=()
 started() {  # started PID: a process of this test's own, to be stopped at its end
   started_pids+=("$1")

@@ -9,13 +9,10 @@
 # Usage: test-kubernetes-job.sh SOURCE_DIR IMAGEPROC_CLI
 # shellcheck disable=SC1091,SC2154  # job.sh, written below, assigns the Job's fields
 set -euo pipefail
-export LC_ALL=C
-source_dir=$(realpath "$1")
-cli=$(realpath "$2")
-work=$(mktemp -d /tmp/imageproc-kubernetes.XXXXXX)
-source "$source_dir/tests/cli/batch-lib.sh"
-source "$source_dir/tests/docs/engines-lib.sh"
-trap 'stop_ours; rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=engines-lib.sh
+source "$(dirname "$0")/engines-lib.sh"
+start_engine_test kubernetes "$@"
+trap 'end_engine_test stop_ours' EXIT
 start_watchdog
 need_commands "$source_dir" yamllint
 yaml=$source_dir/docs/batch/kubernetes-indexed-job.yaml

@@ -5,23 +5,11 @@
 # the script's comment gives (--skip-existing) writes just that shard.
 # Usage: test-parallel-ssh.sh SOURCE_DIR IMAGEPROC_CLI
 set -euo pipefail
-export LC_ALL=C
-source_dir=$(realpath "$1")
-cli=$(realpath "$2")
-work=$(mktemp -d /tmp/imageproc-ssh.XXXXXX)
-source "$source_dir/tests/cli/batch-lib.sh"
-source "$source_dir/tests/docs/engines-lib.sh"
+# shellcheck source-path=SCRIPTDIR source=engines-lib.sh
+source "$(dirname "$0")/engines-lib.sh"
+start_engine_test ssh "$@"
 source "$source_dir/tests/docs/sshd-lib.sh"
-finish() {
-  local status=$?
-  stop_ours
-  if [[ $status -ne 0 && -s $work/ssh/sshd.log ]]; then
-    echo "--- sshd.log" >&2
-    tail -n 15 "$work/ssh/sshd.log" >&2
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
+trap 'end_engine_test stop_ours "$work/ssh/sshd.log"' EXIT
 start_watchdog
 need_commands "$source_dir" sshd ssh ssh-keygen parallel
 script=$source_dir/docs/batch/parallel-hosts.sh

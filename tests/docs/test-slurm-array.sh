@@ -4,24 +4,11 @@
 # again, as the file's comment says, writes those shards and nothing else.
 # Usage: test-slurm-array.sh SOURCE_DIR IMAGEPROC_CLI
 set -euo pipefail
-export LC_ALL=C
-source_dir=$(realpath "$1")
-cli=$(realpath "$2")
-work=$(mktemp -d /tmp/imageproc-slurm.XXXXXX)
-source "$source_dir/tests/cli/batch-lib.sh"
-source "$source_dir/tests/docs/engines-lib.sh"
+# shellcheck source-path=SCRIPTDIR source=engines-lib.sh
+source "$(dirname "$0")/engines-lib.sh"
+start_engine_test slurm "$@"
 source "$source_dir/tests/docs/slurm-lib.sh"
-finish() {
-  local status=$?
-  stop_slurm
-  if [[ $status -ne 0 ]]; then
-    for log in "$work"/slurm/*.log "$work"/imageproc-*.log; do
-      [[ -s $log ]] && { echo "--- $log" >&2; tail -n 15 "$log" >&2; }
-    done
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
+trap 'end_engine_test stop_slurm "$work"/slurm/*.log "$work"/imageproc-*.log' EXIT
 start_watchdog
 need_commands "$source_dir" munged mungekey slurmctld slurmd sbatch
 sbatch_file=$source_dir/docs/batch/slurm-array.sbatch

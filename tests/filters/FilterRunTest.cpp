@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FilterCases.h"
@@ -137,19 +138,15 @@ TEST_P(FrameFilters, ReadsTheStartTimeWhereTheCommandDoes) {
 // A picture of one colour: Smooth, Sharpen and Diffuse keep it, Emboss gives grey 128, Solarize
 // keeps channels of 128 or more and inverts the others.
 TEST_P(FrameFilters, UniformPicture) {
-    for (const std::uint32_t rgb : {0xC88281u, 0x0A7FFAu}) {
+    // Each colour with what Solarize makes of it: 0x0A and 0x7F inverted, 0xFA kept.
+    for (const auto& [rgb, solarized] :
+         {std::pair{0xC88281u, 0xC88281u}, std::pair{0x0A7FFAu, 0xF580FAu}}) {
         Program program;
         program.open(uniformPicture(10, 8, rgb));
         GetParam().command(program.host, *program.session);
         std::uint32_t expected = rgb;
         if (GetParam().command == commands::ProcessEmboss) expected = 0x808080;
-        if (GetParam().command == commands::ProcessSolarize) {
-            expected = 0;
-            for (int shift : {0, 8, 16}) {
-                const std::uint32_t c = (rgb >> shift) & 0xFF;
-                expected |= (c >= 128 ? c : 255 - c) << shift;
-            }
-        }
+        if (GetParam().command == commands::ProcessSolarize) expected = solarized;
         const int inset = GetParam().inset;
         for (int y = inset; y <= 8 - 1 - inset; ++y) {
             for (int x = inset; x <= 10 - 1 - inset; ++x) {

@@ -4,7 +4,10 @@
 # with the records a smaller picture leaves, the frame's row and column ends, the work surface
 # and the clipped copy-back. It prints the table entries; the tests hold them as typed, and the
 # program was checked to give the same pixels. Run it again only to add a table.
+# With the argument "pixelize" it prints instead the colours of PixelizeTest's discs.
 import random
+import struct
+import sys
 
 M64 = (1 << 64) - 1
 class Pcg:
@@ -98,6 +101,48 @@ def fmt(name, pic, indent="    "):
     for row in pic:
         lines.append(indent + " ".join(f"0x{v:06X}," for v in row))
     return "\n".join(lines)
+
+def pattern(w, h, seed):  # the tests' patternPicture, 0xRRGGBB
+    pic = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            v = ((x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)) & 0xFFFFFFFF
+            v ^= v >> 13
+            v = (v * 0x5BD1E995) & 0xFFFFFFFF
+            v ^= v >> 15
+            row.append(v & 0xFFFFFF)
+        pic.append(row)
+    return pic
+
+def single(v):  # to the nearest single-precision value
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+# The discs of ten rows over a 30 x 30 picture opened after a 60 x 60 one, from a fresh sequence:
+# three numbers each (centre x, centre y, radius), the colour the store's record under the centre
+# rounded to nearest, as 0x00BBGGRR, black beyond the store's last position (800).
+def pixelizeColours():
+    store = Store()
+    store.open(pattern(60, 60, 1))
+    store.open(pattern(30, 30, 2))
+    rnd = Pcg()
+    rows = []
+    for _ in range(10):
+        colours = []
+        for _ in range(10):
+            cx = single(rnd.next() * 30.0 + 2)
+            cy = single(rnd.next() * 30.0 + 2)
+            rnd.next()  # the radius
+            column, row = rhe(cx), rhe(cy)
+            r, g, b = store.get(row, column) if column <= 800 and row <= 800 else (0, 0, 0)
+            colours.append(r | g << 8 | b << 16)
+        rows.append(colours)
+    return rows
+
+if sys.argv[1:] == ["pixelize"]:
+    for colours in pixelizeColours():
+        print("    " + " ".join(f"0x{v:06X}," for v in colours))
+    sys.exit(0)
 
 random.seed(20261226)
 def makePicture(w, h, extremes):

@@ -121,7 +121,7 @@ TEST(Gdi, AClearedPictureBoxShowsItsBackground) {
         box->clear(4, 3);
         return box;
     };
-    const std::uint32_t background = toRgb32(PersistentImage::kBackground);
+    const std::uint32_t background = 0xFFF0F0F0u;  // the picture box's grey
     {
         const auto box = cleared();
         const PixelBuffer& pixels = box->pixels();
@@ -136,7 +136,7 @@ TEST(Gdi, AClearedPictureBoxShowsItsBackground) {
         const Dc dc = box->dc();
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x)
-                EXPECT_EQ(GetPixel(dc, x, y), PersistentImage::kBackground) << x << ", " << y;
+                EXPECT_EQ(GetPixel(dc, x, y), COLORREF{0xF0F0F0}) << x << ", " << y;
     }
     {
         const auto box = cleared();

@@ -1,8 +1,8 @@
 #include "support/FailingAllocation.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+
+#include "support/ReplacedNew.h"
 
 namespace {
 
@@ -10,17 +10,12 @@ namespace {
 std::atomic<std::size_t> failingSize{0};
 std::atomic<int> refusals{0};
 
-void* allocate(std::size_t size) noexcept {
+bool refusesTheFailingSize(std::size_t size) {
     if (size != 0 && size == failingSize.load(std::memory_order_relaxed)) {
         refusals.fetch_add(1, std::memory_order_relaxed);
-        return nullptr;
+        return true;
     }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow(std::size_t size) {
-    if (void* block = allocate(size)) return block;
-    throw std::bad_alloc();
+    return false;
 }
 
 }  // namespace
@@ -30,10 +25,12 @@ namespace imageproc::testing {
 FailedAllocations::FailedAllocations(std::size_t bytes) {
     refusals = 0;
     failingSize = bytes;
+    refuseAllocations(refusesTheFailingSize);
 }
 
 FailedAllocations::~FailedAllocations() {
     failingSize = 0;
+    refuseAllocations(nullptr);
 }
 
 int FailedAllocations::refused() const {
@@ -41,28 +38,3 @@ int FailedAllocations::refused() const {
 }
 
 }  // namespace imageproc::testing
-
-void* operator new(std::size_t size) {
-    return allocateOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return allocateOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}

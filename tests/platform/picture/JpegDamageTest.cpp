@@ -19,16 +19,7 @@
 namespace imageproc::codecs {
 namespace {
 
-using imageproc::testing::bytesOf;
-using imageproc::testing::cut;
-using imageproc::testing::JpegColours;
-using imageproc::testing::JpegOptions;
-using imageproc::testing::madeJpeg;
-using imageproc::testing::qtJpeg;
-using imageproc::testing::qtProgressive;
-using imageproc::testing::ScanData;
-using imageproc::testing::scanData;
-using imageproc::testing::withOnesInScan;
+using namespace imageproc::testing;  // the JPEG files the tests make
 using ::testing::HasSubstr;
 
 DecodeResult decodeQuietly(const std::string& bytes, PixelBuffer& out) {

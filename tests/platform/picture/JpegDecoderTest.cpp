@@ -17,14 +17,7 @@
 namespace imageproc::codecs {
 namespace {
 
-using imageproc::testing::bytesOf;
-using imageproc::testing::jpegClaiming;
-using imageproc::testing::JpegColours;
-using imageproc::testing::JpegOptions;
-using imageproc::testing::madeJpeg;
-using imageproc::testing::qtJpeg;
-using imageproc::testing::qtProgressive;
-using imageproc::testing::withExifOrientation;
+using namespace imageproc::testing;  // the JPEG files the tests make
 
 QImage qtPicture(const std::string& bytes) {
     return imageproc::testing::oldLoaderPixels(bytes);
