@@ -151,7 +151,11 @@ int readAll(int fd, ReadBuffer& bytes, std::int64_t limit) {
     std::size_t want = regular ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
     std::size_t size = 0;
     bytes.resize(0);
-    bytes.reserve(want);
+    // Where it must grow, at least twice the room it had, as a vector grows: files that come
+    // each a little larger than the one before then take fresh memory only now and then.
+    const auto most = static_cast<std::size_t>(limit) + 1;
+    if (want > bytes.capacity())
+        bytes.reserve(std::max(want, std::min(2 * bytes.capacity(), most)));
     for (;;) {
         if (size == bytes.capacity()) {
             if (static_cast<std::int64_t>(size) > limit) return EFBIG;

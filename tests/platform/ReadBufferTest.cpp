@@ -96,18 +96,24 @@ TEST_F(ReadBufferTest, ReadAllWritesNothingButTheFilesBytes) {
                             [](std::uint8_t byte) { return byte == 0xA5; }));
 }
 
-// A file larger than the room is read with one growth to its size; what the memory gives beyond
-// it is used as room too.
-TEST_F(ReadBufferTest, ReadAllGrowsOnceToAFilesSize) {
-    const std::string file = folder.file("large");
-    TempFolder::write(file, std::string(30000, 'x'));
+// A file larger than the room is read with one growth, to its size or to twice the room it had,
+// so that files each a little larger than the last take fresh memory only now and then.
+TEST_F(ReadBufferTest, ReadAllGrowsOnceAndAtLeastTwofold) {
+    const struct {
+        std::size_t bytes;
+        std::size_t room;  // afterwards: what was asked of the memory, and the 100 it adds
+    } files[] = {{30000, 30001 + 100}, {30050, 30101}, {30200, 2 * 30101 + 100}, {60000, 60302}};
     ReadBuffer buffer(kLedger);
     buffer.reserve(16);
-    const OpenedFile opened = openToRead(file, Readable::Files);
-    ASSERT_EQ(readAll(opened.fd.get(), buffer, 1 << 20), 0);
-    EXPECT_EQ(buffer.size(), 30000u);
-    ASSERT_EQ(ledger.given.size(), 2u);
-    EXPECT_EQ(ledger.given[1].bytes, 30001u + 100u);
+    for (const auto& f : files) {
+        const std::string file = folder.file("file" + std::to_string(f.bytes));
+        TempFolder::write(file, std::string(f.bytes, 'x'));
+        const OpenedFile opened = openToRead(file, Readable::Files);
+        ASSERT_EQ(readAll(opened.fd.get(), buffer, 1 << 20), 0);
+        EXPECT_EQ(buffer.size(), f.bytes);
+        EXPECT_EQ(buffer.capacity(), f.room) << f.bytes << " bytes";
+    }
+    EXPECT_EQ(ledger.given.size(), 3u) << "fresh memory for every larger file";
 }
 
 }  // namespace
