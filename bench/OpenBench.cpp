@@ -41,7 +41,7 @@ void decode(benchmark::State& state, const char* format) {
     const std::string& file = pictureFile(format);
     // One buffer for every round, as a session keeps its own.
     PixelBuffer pixels;
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     for (auto _ : state) {
         LoadPicture(file, LoadOptions{}, pixels, bytes);
         benchmark::DoNotOptimize(pixels.bits());
@@ -82,7 +82,7 @@ void readIn(benchmark::State& state, const char* format) {
     Form1 form(*session);
     form.show();
     PixelBuffer pixels;
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     LoadPicture(pictureFile(format), LoadOptions{}, pixels, bytes);
     form.Picture1->image().take(pixels);
     form.Picture1->fitToImage();

@@ -44,6 +44,8 @@ private:
     }
     std::optional<std::size_t> shardTotal(std::optional<std::size_t> total) const;
     std::string outputOf(const std::string& input) const;
+    // How the lines name the input list.
+    std::string listName() const;
     std::string outputFolder() const;
     int jobCount(std::optional<std::size_t> total) const;
     // Gives the jobs the next entry; false at the end of the inputs.
@@ -74,6 +76,11 @@ std::optional<std::size_t> Batch::shardTotal(std::optional<std::size_t> total) c
 std::string Batch::outputOf(const std::string& input) const {
     if (!arguments_.output.empty()) return arguments_.output;
     return outputPathIn(arguments_.outputDir, input, arguments_.format);
+}
+
+std::string Batch::listName() const {
+    return arguments_.inputsFrom == kStandardStream ? std::string(kStandardInputName)
+                                                    : arguments_.inputsFrom;
 }
 
 std::string Batch::outputFolder() const {
@@ -132,9 +139,8 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
     if (taken_ && !taken_->take(output, entry->position)) {
         if (mine)
             jobs.giveDone({Ending::OutputFailed,
-                           problemLine(entry->path, quotedName(output) +
-                                                        " is the output of an earlier input; "
-                                                        "not written over")});
+                           problemLine(entry->path,
+                                       "an earlier input has the same output; not written over")});
         return true;
     }
     if (!mine) return true;
@@ -152,7 +158,8 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
     const bool fromStandardInput =
         entry->path == kStandardStream && entry->position < arguments_.inputs.size();
     std::string input = fromStandardInput ? standardInput_ : entry->path;
-    jobs.give([this, input = std::move(input), name = std::move(entry->path), output] {
+    std::string name = fromStandardInput ? std::string(kStandardInputName) : std::move(entry->path);
+    jobs.give([this, input = std::move(input), name = std::move(name), output] {
         return process(input, name, output);
     });
     return true;
@@ -207,7 +214,7 @@ int Batch::run() {
     } else if (!arguments_.inputsFrom.empty()) {
         list = openToRead(arguments_.inputsFrom, Readable::Anything);
         if (!list.fd.valid()) {
-            messages_ << problemLine(arguments_.inputsFrom, std::strerror(list.error));
+            messages_ << problemLine(listName(), std::strerror(list.error));
             return 1;
         }
         listFd = list.fd.get();
@@ -218,7 +225,7 @@ int Batch::run() {
             readStandardInputPicture(maxPictureFileBytes(CliHost::batchLoadOptions().limits));
         if (interrupted()) return interruptedStatus();
         if (picture.path.empty()) {
-            messages_ << problemLine(kStandardStream, picture.error);
+            messages_ << problemLine(kStandardInputName, picture.error);
             return 1;
         }
         standardInput_ = picture.path;
@@ -233,8 +240,8 @@ int Batch::run() {
         }
     }
     const bool checkTaken = !arguments_.inputsFrom.empty() && !arguments_.outputDir.empty();
-    InputList inputs(arguments_.inputs, listFd, arguments_.inputsFrom,
-                     arguments_.nullSeparated ? '\0' : '\n', checkTaken);
+    InputList inputs(arguments_.inputs, listFd, listName(), arguments_.nullSeparated ? '\0' : '\n',
+                     checkTaken);
     if (checkTaken) {
         taken_.emplace([this, &inputs](std::size_t position) -> std::optional<std::string> {
             const std::optional<std::string> name = inputs.nameAt(position);
@@ -255,7 +262,7 @@ int Batch::run() {
     runJobs(inputs, display, jobCount(total));
     display.finish(tally_);
     if (!inputs.readError().empty()) {
-        messages_ << problemLine(arguments_.inputsFrom, inputs.readError());
+        messages_ << problemLine(listName(), inputs.readError());
         status_ = 1;
     }
     return interrupted() ? interruptedStatus() : status_;

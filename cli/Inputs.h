@@ -26,7 +26,7 @@ struct InputEntry {
 // FIFO) is copied, as it is read, into an unnamed temporary file that is read instead.
 class InputList {
 public:
-    // listFd < 0: no list. listName is how messages name the list ("-" for standard input).
+    // listFd < 0: no list. listName is how messages name the list ("standard input" for "-").
     InputList(std::vector<std::string> commandLine, int listFd, std::string listName,
               char separator, bool rereadable = false);
     ~InputList();

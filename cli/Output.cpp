@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "cli/Interrupt.h"
@@ -70,15 +69,14 @@ int ownWriter(int fd, Descriptor& own) {
 
 }  // namespace
 
-std::string writeAllTo(int fd, std::string_view bytes) {
+int writeAllTo(int fd, std::string_view bytes) {
     Descriptor own;
     int error = ownWriter(fd, own);
     if (error == 0) error = writeAll(own.valid() ? own.get() : fd, bytes);
     if (error == 0) error = own.close();
-    if (error == 0) return {};
     // The batch then stops without a word, and the program ends as SIGPIPE ends it.
     if (error == EPIPE) endsQuietlyForClosedOutput();
-    return std::strerror(error);
+    return error;
 }
 
 }  // namespace imageproc::cli

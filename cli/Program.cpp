@@ -60,7 +60,7 @@ int saveFirstFilter(const std::string& path, std::ostream& messages) {
         std::cout << filterfile::fileBytes(texts) << std::flush;
         if (std::cout) return 0;
         std::cout.clear();
-        messages << problemLine("standard output", "the filter file could not be written");
+        messages << problemLine(kStandardOutputName, "the filter file could not be written");
         return 1;
     }
     const WriteResult written = filterfile::saveFile(path, texts);

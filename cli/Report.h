@@ -8,6 +8,11 @@ namespace imageproc::cli {
 // The program's name, as every line it prints about a problem starts.
 inline constexpr std::string_view kProgram = "imageproc-cli";
 
+// How the lines name the standard streams where a file's name would stand: "-" as an input or a
+// list is standard input, as an output standard output.
+inline constexpr std::string_view kStandardInputName = "standard input";
+inline constexpr std::string_view kStandardOutputName = "standard output";
+
 // A file name as a line can show it: unchanged when every byte of it prints (valid UTF-8
 // included), otherwise quoted for a POSIX shell, as `ls --quoting-style=shell-escape` prints such
 // names: the printing runs between single quotes and every other byte as $'\r' or $'\ooo', so

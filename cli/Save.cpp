@@ -17,14 +17,10 @@ namespace imageproc::cli {
 
 namespace {
 
-// The writers give the system's own words, so a full disk reads as these.
-bool meansDiskFull(const std::string& reason) {
-    return reason == std::strerror(ENOSPC) || reason == std::strerror(EDQUOT);
-}
-
-SaveResult ended(std::string reason) {
-    const bool full = meansDiskFull(reason);
-    return {std::move(reason), full};
+// The reason and whether the disk is full, from the error number behind it: no room left, or
+// the user's quota used up. A failure without one (an encoder's) is not the disk's.
+SaveResult ended(std::string reason, int error = 0) {
+    return {std::move(reason), error == ENOSPC || error == EDQUOT};
 }
 
 // The file's bytes in the format, or the encoder's reason in reason.
@@ -46,13 +42,17 @@ SaveResult saveShownPicture(CliHost& host, Session& session, const std::string& 
         host.answerNextDialog(output);
         Outcome saved = commands::FileSave(host, session);
         if (saved.isDone()) return {};
-        return ended(std::move(saved.reason));
+        return ended(std::move(saved.reason), saved.error);
     }
     std::string reason;
     const std::string bytes = encoded(host.picture().pixels(), format, quality, reason);
     if (!reason.empty()) return ended(std::move(reason));
-    if (output == kStandardStream) return ended(writeAllTo(STDOUT_FILENO, bytes));
-    return ended(writeFileAtomically(output, bytes).withoutName());
+    if (output == kStandardStream) {
+        const int error = writeAllTo(STDOUT_FILENO, bytes);
+        return error == 0 ? SaveResult{} : ended(std::strerror(error), error);
+    }
+    const WriteResult written = writeFileAtomically(output, bytes);
+    return ended(written.withoutName(), written.error);
 }
 
 }  // namespace imageproc::cli

@@ -31,7 +31,7 @@ bool isSameFile(const std::string& input, const std::string& output) {
 }
 
 std::string outputName(const std::string& output) {
-    return output == kStandardStream ? "standard output" : output;
+    return output == kStandardStream ? std::string(kStandardOutputName) : output;
 }
 
 class Run {
@@ -133,8 +133,7 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
     // the next input starts it afresh.
     try {
         if (isSameFile(input, output)) {
-            lines << problemLine(name, "the input and its output " +
-                                           quotedName(outputName(output)) + " are the same file");
+            lines << problemLine(name, "the input and its output are the same file");
             return Ending::OutputFailed;
         }
         worker.startAfresh();

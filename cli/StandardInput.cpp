@@ -12,10 +12,18 @@
 
 namespace imageproc::cli {
 
+namespace {
+
+StandardInputPicture cannotHold(int error) {
+    return {{}, std::string("cannot hold the picture in memory: ") + std::strerror(error)};
+}
+
+}  // namespace
+
 StandardInputPicture readStandardInputPicture(std::int64_t largestFile) {
     // Kept open to the end of the process: the loader opens it again by its /proc name.
     const int memory = ::memfd_create("imageproc-standard-input", MFD_CLOEXEC);
-    if (memory < 0) return {{}, std::string("Cannot hold standard input: ") + std::strerror(errno)};
+    if (memory < 0) return cannotHold(errno);
     std::vector<char> chunk(64 * 1024);
     std::int64_t left = largestFile + 1;
     while (left > 0) {
@@ -23,10 +31,9 @@ StandardInputPicture readStandardInputPicture(std::int64_t largestFile) {
             std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
         std::size_t got = 0;
         if (const int error = readSome(STDIN_FILENO, {chunk.data(), want}, got))
-            return {{}, std::string("Cannot read standard input: ") + std::strerror(error)};
+            return {{}, std::strerror(error)};
         if (got == 0) break;
-        if (const int error = writeAll(memory, {chunk.data(), got}))
-            return {{}, std::string("Cannot hold standard input: ") + std::strerror(error)};
+        if (const int error = writeAll(memory, {chunk.data(), got})) return cannotHold(error);
         left -= static_cast<std::int64_t>(got);
     }
     return {"/proc/self/fd/" + std::to_string(memory), {}};

@@ -23,7 +23,7 @@ Outcome FileSave(Host& host, Session& /*session*/) {
         if (written.written()) return Outcome::done();
         const std::string message = written.messageFor(dialog.FileName);
         host.message(message);
-        return Outcome::failed(written.withoutName(), message);
+        return Outcome::failed(written.withoutName(), message, written.error);
     });
 }
 

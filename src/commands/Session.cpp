@@ -18,9 +18,13 @@ static_assert(std::is_trivially_copyable_v<ImgMod> && std::is_standard_layout_v<
 static_assert(offsetof(ImgMod, PixelStore) == 0,
               "the store comes first, the small variables after");
 
+// The picture-sized part of a session's block: the store, at its start. The rest (the small
+// variables, the random sequence, the spare picture's and the file's handles) is written by
+// every input, a missing file's too, and lies in small pages of its own.
+constexpr std::size_t kStoreBytes = sizeof(ImgMod::PixelStore);
+
 // Everything of ImgMod but the store: the sizes and the custom filter's settings.
 void zeroBesideStore(ImgMod& img) {
-    constexpr std::size_t kStoreBytes = sizeof img.PixelStore;
     std::memset(reinterpret_cast<unsigned char*>(&img) + kStoreBytes, 0, sizeof img - kStoreBytes);
 }
 
@@ -31,6 +35,8 @@ int withinImageArea(int size) {
 }  // namespace
 
 Session::Session(StoreStart start) {
+    assert(static_cast<void*>(&imgMod) == static_cast<void*>(this) &&
+           "the store starts the session's block");
     if (start == StoreStart::Zeroed) {
         std::memset(static_cast<void*>(&imgMod), 0, sizeof imgMod);
         return;
@@ -40,18 +46,18 @@ Session::Session(StoreStart start) {
 }
 
 void* Session::operator new(std::size_t bytes) {
-    void* block = large_memory::allocate(bytes);
+    void* block = large_memory::allocateWithSmallTail(bytes, kStoreBytes);
     if (!block) throw std::bad_alloc();
     return block;
 }
 
 void Session::operator delete(void* block, std::size_t bytes) noexcept {
-    large_memory::release(block, bytes);
+    large_memory::releaseWithSmallTail(block, bytes, kStoreBytes);
 }
 
 void Session::releaseLargeFileBytes() {
-    constexpr std::size_t kKept = 512 * 1024;
-    if (fileBytes.capacity() > kKept) std::vector<std::uint8_t>().swap(fileBytes);
+    constexpr std::size_t kKept = std::size_t{2} << 20;
+    if (fileBytes.capacity() > kKept) fileBytes.release();
 }
 
 void Session::restart() {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "platform/Random.h"
+#include "platform/ReadBuffer.h"
+#include "platform/picture/PictureLoader.h"
 #include "platform/picture/PixelBuffer.h"
 #include "state/ImgMod.h"
 
@@ -29,21 +29,26 @@ struct Session {
     Session() : Session(StoreStart::Zeroed) {}
     explicit Session(StoreStart start);
 
-    // The store in memory a picture's pages are quick to touch in (see large_memory).
+    // The store in memory a picture's pages are quick to touch in, and everything after it in
+    // small pages, so that an input that never reaches the store touches none of its pages (see
+    // large_memory::allocateWithSmallTail).
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block, std::size_t bytes) noexcept;
 
-    ImgMod imgMod;  // initialised by the constructor as `StoreStart` says
+    ImgMod imgMod;  // first, so the store starts the block; initialised as `StoreStart` says
     Random random;
     // The decoded picture before Picture1 takes it by exchange; afterwards the former picture's
     // memory, which the next Open Image reuses.
     PixelBuffer spare;
-    // The last picture file's bytes, kept for their memory while they are few.
-    std::vector<std::uint8_t> fileBytes;
+    // The last picture file's bytes, kept for their memory up to a huge page (2 MB).
+    ReadBuffer fileBytes{pictureFileMemory()};
 
-    // Once a picture is decoded its file is no longer needed. An uncompressed one is nearly as
-    // large as its pixels, and kept it would take that much again through the filter run and
-    // the save; a compressed one is kept for the next picture to reuse.
+    // Once a picture is decoded its file is no longer needed. A file larger than a huge page
+    // (an uncompressed PNG, a BMP of more than 24 bits a pixel) is released: kept, it would take
+    // that much again through the filter run and the save. Up to a huge page (any JPEG of 800 x
+    // 800, a 24-bit BMP of that size) it is kept for the next picture to read into: a batch of
+    // such BMPs would otherwise map, touch and unmap fresh memory on every picture, which costs
+    // far more on many jobs than the memory kept.
     void releaseLargeFileBytes();
 
     // As at a program start again, keeping the memory: ImgMod reads as zero-filled and the

@@ -26,6 +26,9 @@ struct Outcome {
     // The message box the command showed, or empty when it showed none: the completion message of
     // a run, the refusal or failure, Load Filter's word about a file that ended early.
     std::string message;
+    // Failed: the system's error number behind the reason where a system call failed (a save:
+    // ENOSPC), 0 otherwise.
+    int error = 0;
 
     static Outcome done(std::string_view message = {}) {
         return {Kind::Done, {}, std::string(message)};
@@ -33,8 +36,8 @@ struct Outcome {
     static Outcome refused(std::string_view reason, std::string_view message) {
         return {Kind::Refused, std::string(reason), std::string(message)};
     }
-    static Outcome failed(std::string_view reason, std::string_view message) {
-        return {Kind::Failed, std::string(reason), std::string(message)};
+    static Outcome failed(std::string_view reason, std::string_view message, int error = 0) {
+        return {Kind::Failed, std::string(reason), std::string(message), error};
     }
     static Outcome cancelled() { return {Kind::Cancelled, {}, {}}; }
 

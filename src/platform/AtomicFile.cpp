@@ -54,7 +54,7 @@ using detail::SaveTarget;
 using Kind = SaveTarget::Kind;
 
 WriteResult notWritten(int error) {
-    return {WriteResult::State::NotWritten, std::strerror(error)};
+    return {WriteResult::State::NotWritten, std::strerror(error), error};
 }
 
 // The reason a call just failed for; EIO where it left none, so that a failure is never taken
@@ -170,7 +170,7 @@ WriteResult replace(const SaveTarget& to, const ByteSource& bytes) {
     // The rename is done: whatever fails now, the file holds the new bytes.
     if (to.kind == Kind::Regular) {
         if (const int unsynced = syncFolder(folder.get()))
-            return {WriteResult::State::NotDurable, std::strerror(unsynced)};
+            return {WriteResult::State::NotDurable, std::strerror(unsynced), unsynced};
     }
     return {};
 }

@@ -22,6 +22,9 @@ struct WriteResult {
     };
     State state = State::Written;
     std::string reason;  // the system's reason ("No space left on device"); empty when written
+    // The system's error number behind the reason (ENOSPC); 0 when written, or when the save
+    // was refused before any system call (a file without a name).
+    int error = 0;
 
     bool written() const { return state == State::Written; }
     // The words a user reads for it, with the file's name: "Cannot write PATH: reason", or

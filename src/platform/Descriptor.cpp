@@ -142,7 +142,7 @@ int readSome(int fd, std::span<char> into, std::size_t& got) {
     }
 }
 
-int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit) {
+int readAll(int fd, ReadBuffer& bytes, std::int64_t limit) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return lastError();
     const bool regular = S_ISREG(info.st_mode);
@@ -150,16 +150,21 @@ int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit) {
     // One byte beyond the expected end shows whether the file has grown meanwhile.
     std::size_t want = regular ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
     std::size_t size = 0;
-    bytes.resize(want);
+    bytes.resize(0);
+    // Where it must grow, at least twice the room it had, as a vector grows: files that come
+    // each a little larger than the one before then take fresh memory only now and then.
+    const auto most = static_cast<std::size_t>(limit) + 1;
+    if (want > bytes.capacity())
+        bytes.reserve(std::max(want, std::min(2 * bytes.capacity(), most)));
     for (;;) {
-        if (size == bytes.size()) {
+        if (size == bytes.capacity()) {
             if (static_cast<std::int64_t>(size) > limit) return EFBIG;
             want = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(size) * 2, limit + 1));
-            bytes.resize(std::max(want, size + 1));
+            bytes.reserve(std::max(want, size + 1));
         }
         const std::span<char> rest(reinterpret_cast<char*>(bytes.data()) + size,
-                                   bytes.size() - size);
+                                   bytes.capacity() - size);
         std::size_t got = 0;
         if (regular) {
             const ssize_t n = ::read(fd, rest.data(), rest.size());
@@ -171,9 +176,9 @@ int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit) {
         }
         if (got == 0) break;
         size += got;
+        bytes.resize(size);
     }
     if (static_cast<std::int64_t>(size) > limit) return EFBIG;
-    bytes.resize(size);
     return 0;
 }
 

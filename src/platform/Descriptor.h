@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/ReadBuffer.h"
 
 // Files as the readers and writers of both programs open, read and write them: one owner of a
 // descriptor, one policy for FIFOs and devices, one read-all and one write-all. Every wait on a
@@ -66,9 +67,10 @@ int waitFor(int fd, short events);
 int readSome(int fd, std::span<char> into, std::size_t& got);
 
 // Reads the rest of the file into bytes, which afterwards holds exactly what was read and keeps
-// its memory from call to call. A regular file is read with one allocation of its size. EFBIG
-// when there is more than limit bytes; EINTR on a stop.
-int readAll(int fd, std::vector<std::uint8_t>& bytes, std::int64_t limit);
+// its memory from call to call; nothing is written to the memory but what is read. A regular file
+// is read with one allocation of its size, where the buffer has less room. EFBIG when there is
+// more than limit bytes; EINTR on a stop. Throws std::bad_alloc when the memory cannot be had.
+int readAll(int fd, ReadBuffer& bytes, std::int64_t limit);
 
 // The system's write, or a stand-in a test gives.
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);

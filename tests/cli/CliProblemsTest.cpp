@@ -70,6 +70,58 @@ INSTANTIATE_TEST_SUITE_P(
                                 "imageproc-cli: HERE/no/first.flr: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StreamCase {
+    const char* name;
+    std::vector<std::string> arguments;  // HERE/ the test's folder
+    const char* input;                   // standard input's bytes; nullptr: the folder itself
+    const char* line;                    // what standard error holds
+};
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliStandardInput : public Cli, public ::testing::WithParamInterface<StreamCase> {};
+
+// A picture or a list read from standard input is named "standard input" by the line, and the
+// reason says only what is wrong.
+TEST_P(CliStandardInput, IsNamedByTheLineNotByTheReason) {
+    const StreamCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (std::string word : c.arguments) {
+        if (word.rfind("HERE/", 0) == 0) word = path(word.substr(5));
+        arguments.push_back(word);
+    }
+    const Result result = c.input ? runCli(toArguments(arguments), c.input)
+                                  : runCliReading(toArguments(arguments), folder.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("out.bmp"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CliStandardInput,
+    ::testing::Values(
+        StreamCase{
+            "picture_that_is_none",
+            {"-", "-o", "HERE/out.bmp", "smooth"},
+            "no picture here",
+            "imageproc-cli: standard input: The file is not a picture this program reads: it "
+            "seems to be text\n"},
+        StreamCase{"picture_from_a_folder",
+                   {"-", "-o", "HERE/out.bmp", "smooth"},
+                   nullptr,
+                   "imageproc-cli: standard input: Is a directory\n"},
+        StreamCase{"list_with_an_empty_line",
+                   {"--inputs-from", "-", "--output-dir", "HERE/od", "smooth"},
+                   "\n",
+                   "imageproc-cli: standard input:1: an empty line, where a file name was "
+                   "expected\n"},
+        StreamCase{"list_from_a_folder",
+                   {"--inputs-from", "-", "--output-dir", "HERE/od", "smooth"},
+                   nullptr,
+                   "imageproc-cli: standard input: Is a directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --save-filter - writes the filter file to standard output, never to a file named "-".
 TEST_F(Cli, SaveFilterToStandardOutput) {
     const Result file = runCli(toArguments({"--save-filter", path("first.flr")}));
@@ -82,26 +134,24 @@ TEST_F(Cli, SaveFilterToStandardOutput) {
 }
 
 // An output that is the input itself, by its name, a folder that holds it or a hard link, is
-// refused as cp refuses it, and the input keeps its bytes.
+// refused as cp refuses it, and the input keeps its bytes. The line names the input only: the
+// output is the one given for it or made from its name.
 TEST_F(Cli, AnInputIsNeverItsOwnOutput) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("od")));
     const std::string input = picture(patternPicture(16, 12, 5), "od/a.bmp");
     ASSERT_EQ(::link(input.c_str(), path("link.bmp").c_str()), 0);
     const std::string before = readFile(input);
-    const struct {
-        std::vector<std::string> arguments;
-        std::string output;
-    } cases[] = {
-        {{input, "-o", input, "smooth"}, input},
-        {{input, "--output-dir", path("od"), "smooth"}, path("od/a.bmp")},
-        {{input, "-o", path("link.bmp"), "smooth"}, path("link.bmp")},
-        {{input, "-o", path("od/../od/a.bmp"), "smooth"}, path("od/../od/a.bmp")},
+    const std::vector<std::string> cases[] = {
+        {input, "-o", input, "smooth"},
+        {input, "--output-dir", path("od"), "smooth"},
+        {input, "-o", path("link.bmp"), "smooth"},
+        {input, "-o", path("od/../od/a.bmp"), "smooth"},
     };
-    for (const auto& c : cases) {
-        const Result result = runCli(toArguments(c.arguments));
+    for (const auto& arguments : cases) {
+        const Result result = runCli(toArguments(arguments));
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "imageproc-cli: " + input + ": the input and its output " + c.output +
-                                  " are the same file\n");
+        EXPECT_EQ(result.err,
+                  "imageproc-cli: " + input + ": the input and its output are the same file\n");
         EXPECT_EQ(readFile(input), before);
     }
 }

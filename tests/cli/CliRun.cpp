@@ -10,6 +10,19 @@
 
 namespace imageproc::testing {
 
+namespace {
+
+Result finished(QProcess& cli) {
+    Result result;
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
+    result.status = cli.exitCode();
+    result.out = cli.readAllStandardOutput().toStdString();
+    result.err = cli.readAllStandardError().toStdString();
+    return result;
+}
+
+}  // namespace
+
 Result runCli(const QStringList& arguments, const std::string& input, const QString& folder,
               const QProcessEnvironment& environment) {
     QProcess cli;
@@ -18,12 +31,14 @@ Result runCli(const QStringList& arguments, const std::string& input, const QStr
     cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
     if (!input.empty()) cli.write(input.data(), static_cast<qint64>(input.size()));
     cli.closeWriteChannel();
-    Result result;
-    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) return result;
-    result.status = cli.exitCode();
-    result.out = cli.readAllStandardOutput().toStdString();
-    result.err = cli.readAllStandardError().toStdString();
-    return result;
+    return finished(cli);
+}
+
+Result runCliReading(const QStringList& arguments, const QString& inputFile) {
+    QProcess cli;
+    cli.setStandardInputFile(inputFile);
+    cli.start(QStringLiteral(IMAGEPROC_CLI), arguments);
+    return finished(cli);
 }
 
 QStringList toArguments(const std::vector<std::string>& words) {

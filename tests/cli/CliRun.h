@@ -30,6 +30,9 @@ Result runCli(const QStringList& arguments, const std::string& input = {},
               const QString& folder = {},
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
+// The same with standard input opened on a file (or a folder) of the test's.
+Result runCliReading(const QStringList& arguments, const QString& inputFile);
+
 QStringList toArguments(const std::vector<std::string>& words);
 
 // The picture a session of the desktop program's commands leaves, from program start: Open

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -8,6 +12,7 @@
 #include <vector>
 
 #include "cli/Session.h"
+#include "commands/Session.h"
 #include "platform/PictureFile.h"
 #include "platform/picture/PixelBuffer.h"
 #include "support/FilterFiles.h"
@@ -125,6 +130,61 @@ TEST_F(WorkerTest, HoldsOnePictureAndThePictureBox) {
         ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), steps, messages),
                   Ending::Saved);
     EXPECT_EQ(PixelBuffer::allocationCount() - before, 2u);
+}
+
+// An 800 x 800 BMP's file is read into the same memory each time, without a fresh allocation: a
+// batch of them maps and touches no fresh memory for their files after the first.
+TEST_F(WorkerTest, ReadsEachPictureFileIntoTheMemoryTheOneBeforeUsed) {
+    const std::vector<std::string> inputs{picture("a.bmp", 800, 800), picture("b.bmp", 800, 799),
+                                          picture("c.bmp", 300, 200)};
+    ASSERT_GT(std::filesystem::file_size(inputs[0]), std::uintmax_t{1800000});
+    std::ostringstream messages;
+    Worker worker;
+    ASSERT_EQ(runSession(worker, inputs[0], folder.file("out.bmp"), {}, messages), Ending::Saved);
+    const std::uint8_t* memory = worker.session().fileBytes.data();
+    ASSERT_NE(memory, nullptr) << "the file's memory was not kept";
+    for (const std::string& input : inputs) {
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), {}, messages), Ending::Saved);
+        EXPECT_EQ(worker.session().fileBytes.data(), memory) << input;
+    }
+}
+
+// How many of the pages that lie wholly inside [begin, begin + bytes) are in memory.
+std::size_t residentPages(const void* begin, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + bytes) / page * page;
+    std::vector<unsigned char> resident((to - from) / page);
+    if (::mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return resident.size();
+    }
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return in & 1; }));
+}
+
+// A worker whose inputs were all refused before their pixels (a missing file, a file that is no
+// picture) has touched no page of the store: on a machine with many processors every one of
+// them starts a worker, and each would otherwise hold a huge page of the store for nothing.
+TEST_F(WorkerTest, InputsRefusedBeforeTheirPixelsTouchNoPageOfTheStore) {
+    if (IMAGEPROC_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' allocator lays out memory its own way";
+    const std::string notAPicture = folder.file("notes.txt");
+    testing::writeFile(notAPicture, "no picture here");
+    std::ostringstream messages;
+    Worker worker;
+    for (const std::string& input : {folder.file("missing.jpg"), notAPicture, notAPicture})
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), {{"smooth", ""}}, messages),
+                  Ending::InputRefused);
+    const auto& store = worker.session().imgMod.PixelStore;
+    EXPECT_EQ(residentPages(&store, sizeof store), 0u) << "pages of the store in memory";
+
+    // The count sees a store that a picture has been read into.
+    ASSERT_EQ(runSession(worker, picture("picture.bmp", 40, 30), folder.file("out.bmp"),
+                         {{"smooth", ""}}, messages),
+              Ending::Saved);
+    EXPECT_GT(residentPages(&store, sizeof store), 0u);
 }
 
 }  // namespace

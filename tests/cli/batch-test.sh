@@ -47,7 +47,7 @@ case_shards() {
   run whole --inputs-from list --output-dir whole smooth
   [[ $(<whole.status) == 1 ]] || fail "the bad lines did not give status 1"
   grep -q "^imageproc-cli: list:21: an empty line" whole.err || fail "empty line not reported"
-  grep -q "^imageproc-cli: corpus/p3.png: whole/p3.bmp is the output of an earlier input" \
+  grep -q "^imageproc-cli: corpus/p3.png: an earlier input has the same output; not written over$" \
     whole.err || fail "the taken name was not reported"
   for n in 1 3 4; do
     rm -rf part*
@@ -109,7 +109,7 @@ case_pipes() {
   local status=0
   echo "not a picture" | "$cli" - -o bad.bmp smooth 2>err || status=$?
   [[ $status == 1 && ! -e bad.bmp ]] || fail "a bad picture on standard input: $status"
-  grep -q "^imageproc-cli: -: " err || fail "error line for standard input: $(<err)"
+  grep -q "^imageproc-cli: standard input: " err || fail "error line for standard input: $(<err)"
   # A reader that goes away before the picture (more than a pipe holds) is written: the program
   # ends silently, killed by SIGPIPE as the tools of a pipeline are; started with SIGPIPE
   # ignored, it reports the write error as they do then.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,10 +120,11 @@ TEST_F(DescriptorTest, ReadAllOfAFifoWaitsForALateWriter) {
         std::this_thread::sleep_for(200ms);
         TempFolder::write(path("fifo"), std::string(200000, 'f'));
     });
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     EXPECT_EQ(readAll(file.fd.get(), bytes, 1 << 20), 0);
     writer.join();
-    EXPECT_EQ(bytes, std::vector<std::uint8_t>(200000, 'f'));
+    EXPECT_EQ(bytes.size(), 200000u);
+    EXPECT_TRUE(std::ranges::all_of(bytes.bytes(), [](std::uint8_t b) { return b == 'f'; }));
 }
 
 TEST_F(DescriptorTest, ReadAllRefusesMoreThanTheLimit) {
@@ -135,7 +137,7 @@ TEST_F(DescriptorTest, ReadAllRefusesMoreThanTheLimit) {
     ASSERT_EQ(writeAll(writeEnd.get(), std::string(1001, 'x')), 0);
     writeEnd.reset();
 
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     EXPECT_EQ(readAll(openToRead(path("plain"), Readable::Files).fd.get(), bytes, 1000), EFBIG);
     EXPECT_EQ(readAll(readEnd.get(), bytes, 1000), EFBIG);
     EXPECT_EQ(readAll(openToRead(path("exact"), Readable::Files).fd.get(), bytes, 1000), 0);
@@ -149,7 +151,7 @@ TEST_F(DescriptorTest, StopEndsAReadThatWaitsForAWriter) {
     const OpenedFile file = openToRead(path("fifo"), Readable::FilesAndStreams);
     ASSERT_TRUE(file.fd.valid());
     EXPECT_EQ(stoppedWait([&] {
-                  std::vector<std::uint8_t> bytes;
+                  ReadBuffer bytes;
                   return readAll(file.fd.get(), bytes, 1000);
               }),
               EINTR);
@@ -196,9 +198,9 @@ TEST_P(WriteIntoPipeTest, EveryByteArrivesAtASlowReader) {
         bytes[i] = static_cast<char>(i * 7 / 5);
     auto read = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(100ms);
-        std::vector<std::uint8_t> got;
+        ReadBuffer got;
         EXPECT_EQ(readAll(readEnd_.get(), got, 4 << 20), 0);
-        return got;
+        return std::vector<std::uint8_t>(got.bytes().begin(), got.bytes().end());
     });
     EXPECT_EQ(writeAll(writeEnd_.get(), bytes), 0);
     writeEnd_.reset();

@@ -157,7 +157,7 @@ class HugeHeader : public PictureFileTest, public ::testing::WithParamInterface<
 TEST_P(HugeHeader, IsRefusedBeforeItsPixelsAreAllocated) {
     const std::string file = write("huge", GetParam().bytes(60000, 60000));
     PixelBuffer pixels;
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     const std::uint64_t allocationsBefore = PixelBuffer::allocationCount();
     const codecs::DecodeResult loaded = LoadPicture(file, LoadOptions{}, pixels, bytes);
     EXPECT_EQ(PixelBuffer::allocationCount(), allocationsBefore);

@@ -35,6 +35,25 @@ struct SyncFailure {
     std::string contents;  // of the file afterwards
 };
 
+// The error number comes with the reason, for callers that decide by it.
+TEST(WriteResult, CarriesTheErrorNumberOfTheCallThatFailed) {
+    systemCalls = detail::atomicFileCalls();
+    TempFolder folder;
+    const std::string file = folder.file("old.bmp");
+    TempFolder::write(file, "the old picture");
+    for (const int sync : {1, 2}) {
+        syncsSeen = 0;
+        failingSync = sync;
+        detail::atomicFileCalls().fsync = failOneSync;
+        const WriteResult result = writeFileAtomically(file, "the new picture");
+        detail::atomicFileCalls() = systemCalls;
+        EXPECT_EQ(result.error, EIO) << "sync " << sync;
+    }
+    EXPECT_EQ(writeFileAtomically(file, "again").error, 0);
+    EXPECT_EQ(writeFileAtomically(folder.file("none/a.bmp"), "x").error, ENOENT);
+    EXPECT_EQ(writeFileAtomically("", "x").error, 0) << "refused before any call";
+}
+
 void PrintTo(const SyncFailure& c, std::ostream* out) {
     *out << c.name;
 }

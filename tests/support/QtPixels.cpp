@@ -46,7 +46,7 @@ namespace imageproc::testing {
 
 LoadedPicture loadedPicture(const std::string& path) {
     PixelBuffer pixels;
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer bytes;
     const codecs::DecodeResult result = LoadPicture(path, LoadOptions{}, pixels, bytes);
     if (!result.decoded()) return {QImage(), result.reason};
     return {imageOf(pixels), {}};

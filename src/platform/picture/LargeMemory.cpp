@@ -35,24 +35,16 @@ void* systemMap(std::size_t length) {
     return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
-}  // namespace
-
-std::size_t detail::hugeStretch(std::size_t bytes) {
-    const std::size_t whole = bytes / kHugePage * kHugePage;
-    const std::size_t tail = bytes - whole;
-    return tail >= kHugePage / 4 * 3 ? whole + kHugePage : whole;
+// What a block with a small tail maps: from the start of its first huge page to its end.
+std::size_t mappedLengthWithTail(std::size_t bytes, std::size_t head) {
+    return std::max(roundUp(detail::headOffset(head) + bytes, 4096), detail::hugeStretch(head));
 }
 
-detail::MapCall& detail::mapCall() {
-    static MapCall call = systemMap;
-    return call;
-}
-
-void* allocate(std::size_t bytes) noexcept {
-    if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
+// Maps length bytes that start on a huge page boundary and asks for huge pages over the first
+// hugeBytes of them; nullptr when the memory cannot be had.
+unsigned char* mapAligned(std::size_t length, std::size_t hugeBytes) {
     // Map a huge page more than needed, then give back what lies before the first 2 MB boundary
     // and after the block, so that the block starts on one.
-    const std::size_t length = mappedLength(bytes);
     const std::size_t reach = length + kHugePage;
     void* area = detail::mapCall()(reach);
     if (area == MAP_FAILED) return nullptr;
@@ -62,8 +54,36 @@ void* allocate(std::size_t bytes) noexcept {
     const std::uintptr_t end = aligned + length;
     if (start + reach > end) ::munmap(reinterpret_cast<void*>(end), start + reach - end);
     // Where huge pages are off, this asks nothing and the block is an ordinary one.
-    ::madvise(reinterpret_cast<void*>(aligned), detail::hugeStretch(bytes), MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    if (hugeBytes > 0) ::madvise(reinterpret_cast<void*>(aligned), hugeBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
+}  // namespace
+
+std::size_t detail::hugeStretch(std::size_t bytes) {
+    const std::size_t whole = bytes / kHugePage * kHugePage;
+    const std::size_t tail = bytes - whole;
+    return tail >= kHugePage / 4 * 3 ? whole + kHugePage : whole;
+}
+
+std::size_t detail::headOffset(std::size_t head) {
+    const std::size_t stretch = hugeStretch(head);
+    // Rounded up, so that the tail never starts inside a huge page.
+    return stretch >= head ? roundUp(stretch - head, __STDCPP_DEFAULT_NEW_ALIGNMENT__) : 0;
+}
+
+detail::MapCall& detail::mapCall() {
+    static MapCall call = systemMap;
+    return call;
+}
+
+std::size_t roomFor(std::size_t bytes) {
+    return std::max(bytes, detail::hugeStretch(bytes));
+}
+
+void* allocate(std::size_t bytes) noexcept {
+    if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
+    return mapAligned(mappedLength(bytes), detail::hugeStretch(bytes));
 }
 
 void release(void* block, std::size_t bytes) noexcept {
@@ -73,6 +93,22 @@ void release(void* block, std::size_t bytes) noexcept {
         return;
     }
     ::munmap(block, mappedLength(bytes));
+}
+
+void* allocateWithSmallTail(std::size_t bytes, std::size_t head) noexcept {
+    if (!mapped(head)) return ::operator new(bytes, std::nothrow);
+    unsigned char* area = mapAligned(mappedLengthWithTail(bytes, head), detail::hugeStretch(head));
+    return area ? area + detail::headOffset(head) : nullptr;
+}
+
+void releaseWithSmallTail(void* block, std::size_t bytes, std::size_t head) noexcept {
+    if (!block) return;
+    if (!mapped(head)) {
+        ::operator delete(block);
+        return;
+    }
+    ::munmap(static_cast<unsigned char*>(block) - detail::headOffset(head),
+             mappedLengthWithTail(bytes, head));
 }
 
 }  // namespace imageproc::large_memory

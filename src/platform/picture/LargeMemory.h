@@ -19,10 +19,30 @@ void* allocate(std::size_t bytes) noexcept;
 // Frees a block from allocate(bytes), given the same size.
 void release(void* block, std::size_t bytes) noexcept;
 
+// What to allocate for a buffer of at least `bytes` that can use all the room it is given: where
+// the tail of such a block would fill three quarters of a huge page, the whole huge page, so that
+// a block of nearly 2 MB is one huge page rather than some 500 small ones.
+std::size_t roomFor(std::size_t bytes);
+
+// Memory for a picture-sized head followed by a few small fields that every use of the block
+// writes, even one that never touches the head (the pixel store and the variables after it).
+// The head's pages are laid out as allocate(head) lays them out, but the block is placed so that
+// the huge pages end where the head does: the tail lies in small pages of its own, and writing
+// it brings in a few kilobytes rather than the huge page around the head's last megabytes. At
+// most the head's last 15 bytes share the tail's small page. Returns nullptr when the memory
+// cannot be had; the memory is not initialised.
+void* allocateWithSmallTail(std::size_t bytes, std::size_t head) noexcept;
+
+// Frees a block from allocateWithSmallTail(bytes, head), given the same sizes.
+void releaseWithSmallTail(void* block, std::size_t bytes, std::size_t head) noexcept;
+
 namespace detail {
 
 // The bytes from a mapped block's start that are asked for as huge pages.
 std::size_t hugeStretch(std::size_t bytes);
+
+// Where allocateWithSmallTail places its block, from the start of the block's first huge page.
+std::size_t headOffset(std::size_t head);
 
 // The mapping of a block's pages, which tests replace to see memory run out; mmap's own
 // arguments and MAP_FAILED on failure.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Descriptor.h"
+#include "platform/picture/LargeMemory.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
@@ -99,7 +100,21 @@ Readable readableOf(const LoadOptions& options) {
     return options.readStreams ? Readable::FilesAndStreams : Readable::Files;
 }
 
+ReadBuffer::Block allocateFileMemory(std::size_t bytes) noexcept {
+    const std::size_t room = large_memory::roomFor(bytes);
+    void* start = large_memory::allocate(room);
+    return {start, start ? room : 0};
+}
+
+void releaseFileMemory(ReadBuffer::Block block) noexcept {
+    large_memory::release(block.start, block.bytes);
+}
+
 }  // namespace
+
+ReadBuffer::Memory pictureFileMemory() {
+    return {allocateFileMemory, releaseFileMemory};
+}
 
 std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
     std::int64_t pixels = limits.maxPixelBytes / 4;
@@ -111,7 +126,7 @@ std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
 }
 
 DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, PixelBuffer& into,
-                         std::vector<std::uint8_t>& bytes) {
+                         ReadBuffer& bytes) {
     // Never waits to open: a FIFO read as a stream waits for its writer in its reads, as cat
     // does, and a stop ends the wait.
     const OpenedFile file = openToRead(path, readableOf(options));
@@ -121,7 +136,7 @@ DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, Pi
 }
 
 DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOptions& options,
-                             PixelBuffer& into, std::vector<std::uint8_t>& bytes) {
+                             PixelBuffer& into, ReadBuffer& bytes) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return systemError(errno);
     if (DecodeResult kind = checkKind(kindOf(info.st_mode), options); !kind.decoded()) return kind;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "platform/ReadBuffer.h"
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
 
@@ -14,7 +14,8 @@ namespace imageproc {
 //
 // `into` is scratch: on success it holds the picture; on any failure its pixels and size are
 // of no use, but it keeps its memory for the next picture. `bytes` holds the file's bytes
-// afterwards and keeps its memory from call to call.
+// afterwards and keeps its memory from call to call; they are read into it without zeroing it
+// first.
 
 struct LoadOptions {
     // true in the batch front end: a FIFO or a pipe is read as a stream, as cat does, up to the
@@ -26,16 +27,20 @@ struct LoadOptions {
 
 // Reads the file at path and decodes it into `into`.
 codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options,
-                                 PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+                                 PixelBuffer& into, ReadBuffer& bytes);
 
 // The same for a file already open (standard input for "-"), which stays open. The reasons do
 // not repeat `name`: the front ends put the file's name before them.
 codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options,
-                                     PixelBuffer& into, std::vector<std::uint8_t>& bytes);
+                                     PixelBuffer& into, ReadBuffer& bytes);
 
 // Decodes bytes already read, by the format their first bytes name.
 codecs::DecodeResult DecodePicture(std::span<const std::uint8_t> bytes,
                                    const codecs::DecodeLimits& limits, PixelBuffer& into);
+
+// Memory for the bytes of picture files: large memory (LargeMemory.h), in which a file of nearly
+// 2 MB (an 800 x 800 BMP) is one huge page, touched with one page fault instead of some 470.
+ReadBuffer::Memory pictureFileMemory();
 
 // The largest file a picture within the limits can be: 16-bit RGBA PNG stored uncompressed,
 // plus room for what a picture file carries beside its pixels.

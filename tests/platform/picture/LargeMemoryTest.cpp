@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/picture/LargeMemory.h"
@@ -9,7 +10,11 @@
 namespace {
 
 using imageproc::large_memory::allocate;
+using imageproc::large_memory::allocateWithSmallTail;
 using imageproc::large_memory::release;
+using imageproc::large_memory::releaseWithSmallTail;
+using imageproc::large_memory::roomFor;
+using imageproc::large_memory::detail::headOffset;
 using imageproc::large_memory::detail::hugeStretch;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -36,6 +41,22 @@ TEST(LargeMemory, HugePagesCoverWholeStretchesAndTailsThatNearlyFillOne) {
     }
 }
 
+// A buffer that uses all its room is given the whole huge page its tail nearly fills: an 800 x 800
+// BMP's file (1.8 MB) one huge page.
+TEST(LargeMemory, RoomForABufferFillsTheHugePageItsTailNearlyFills) {
+    constexpr std::size_t kBmpFile = 800 * 800 * 3 + 54 + 1;
+    const struct {
+        std::size_t bytes, room;
+    } cases[] = {{4096, 4096},
+                 {kMiB, kMiB},
+                 {kBmpFile, 2 * kMiB},
+                 {2 * kMiB, 2 * kMiB},
+                 {800 * 800 * 4 + 54, 800 * 800 * 4 + 54},
+                 {3 * kMiB + kMiB / 2, 4 * kMiB}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roomFor(c.bytes), c.room) << c.bytes << " bytes";
+}
+
 // Every block is usable to its last byte, on either side of the rule, and goes back whole.
 TEST(LargeMemory, BlocksHoldTheirWholeSize) {
     for (std::size_t bytes : {std::size_t{4096}, 2 * kMiB, 2 * kMiB + 1, 3 * kMiB + kMiB / 2,
@@ -46,6 +67,40 @@ TEST(LargeMemory, BlocksHoldTheirWholeSize) {
         EXPECT_EQ(block[0], 0xA5);
         EXPECT_EQ(block[bytes - 1], 0xA5);
         release(block, bytes);
+    }
+}
+
+// A block with a small tail: where its head ends in a huge page, the tail starts at or just past
+// that page's end, never inside it; elsewhere the block starts its first huge page. Every block
+// is usable to its last byte and aligned as operator new's.
+TEST(LargeMemory, SmallTailsStartPastTheHugePages) {
+    constexpr std::size_t kStore = sizeof(imageproc::ImgMod::PixelStore);
+    const struct {
+        std::size_t head, tail;
+    } cases[] = {
+        {kStore, sizeof(imageproc::ImgMod) - kStore + 4096},
+        {2 * kMiB, 100},
+        {4 * kMiB - 1, 1},
+        {3 * kMiB, 5000},  // the head's last megabyte in small pages already: offset 0
+        {kMiB, 64},        // small enough for operator new
+    };
+    for (const auto& c : cases) {
+        const std::size_t stretch = hugeStretch(c.head);
+        const std::size_t end = headOffset(c.head) + c.head;
+        if (stretch >= c.head) {
+            EXPECT_GE(end, stretch) << c.head << " bytes";
+            EXPECT_LT(end, stretch + 16) << c.head << " bytes";
+        } else {
+            EXPECT_EQ(headOffset(c.head), 0u) << c.head << " bytes";
+        }
+        const std::size_t bytes = c.head + c.tail;
+        auto* block = static_cast<unsigned char*>(allocateWithSmallTail(bytes, c.head));
+        ASSERT_NE(block, nullptr) << bytes << " bytes";
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+        std::memset(block, 0x5A, bytes);
+        EXPECT_EQ(block[0], 0x5A);
+        EXPECT_EQ(block[bytes - 1], 0x5A);
+        releaseWithSmallTail(block, bytes, c.head);
     }
 }
 

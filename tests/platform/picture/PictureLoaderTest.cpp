@@ -57,7 +57,7 @@ protected:
 
     TempFolder folder_;
     PixelBuffer pixels_;
-    std::vector<std::uint8_t> bytes_;
+    ReadBuffer bytes_;
 };
 
 TEST_F(PictureLoader, refusesWhatIsNotAPictureFileWithItsReason) {
