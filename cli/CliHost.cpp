@@ -42,11 +42,11 @@ std::string CliHost::programFolder() {
     return process::programFolder();
 }
 
-CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
+CustomFilterModel& CliHost::customFilterModel(ImgMod& filterState) {
     if (!customDialog_) {
         customDialog_ =
-            std::make_unique<CustomFilterForm>(filterState, static_cast<FileDialogBackend&>(*this),
-                                               static_cast<CustomFilterView&>(*this));
+            std::make_unique<CustomFilterModel>(filterState, static_cast<FileDialogBackend&>(*this),
+                                                static_cast<CustomFilterView&>(*this));
         customDialog_->readStreams = true;
         customDialog_->Form_Load();
     }
@@ -54,7 +54,7 @@ CustomFilterForm& CliHost::customFilterForm(ImgMod& filterState) {
 }
 
 void CliHost::showCustomFilterDialog(ImgMod& filterState) {
-    CustomFilterForm& dialog = customFilterForm(filterState);
+    CustomFilterModel& dialog = customFilterModel(filterState);
     filterFileReport_ = {};
     answerNextDialog(std::move(filterPath_));
     filterPath_.clear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "commands/Host.h"
 #include "platform/CommonDialog.h"
 #include "platform/PersistentImage.h"
@@ -60,7 +60,7 @@ public:
     void fitWindowToPicture() override {}
     void setCaption(std::string_view) override {}
     std::string programFolder() override;
-    CustomFilterForm& customFilterForm(ImgMod& filterState) override;
+    CustomFilterModel& customFilterModel(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
     // A pipe is read as a stream, and a picture the batch would refuse as too large is refused
     // from its header: there is nothing to show it on.
@@ -80,7 +80,7 @@ private:
     PersistentImage picture_;
     CommonDialog dialog_;
     std::deque<std::string> answers_;
-    std::unique_ptr<CustomFilterForm> customDialog_;
+    std::unique_ptr<CustomFilterModel> customDialog_;
     std::string filterPath_;
     FilterFileReport filterFileReport_;
     bool dialogHidden_ = false;

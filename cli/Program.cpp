@@ -14,7 +14,7 @@
 #include "cli/Report.h"
 #include "cli/Usage.h"
 #include "commands/Commands.h"
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "filterfile/FilterFile.h"
 #include "imageproc/Version.h"
 #include "platform/picture/PixelBuffer.h"
@@ -55,7 +55,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& messages) {
 }  // namespace
 
 int saveFirstFilter(const std::string& path, std::ostream& messages) {
-    const filterfile::FilterTexts texts = CustomFilterForm::initialTexts();
+    const filterfile::FilterTexts texts = CustomFilterModel::initialTexts();
     if (path == kStandardStream) {
         std::cout << filterfile::fileBytes(texts) << std::flush;
         if (std::cout) return 0;

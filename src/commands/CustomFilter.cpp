@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "commands/Host.h"
 #include "commands/Session.h"
 #include "commands/Trap.h"
@@ -22,7 +22,7 @@ Outcome ProcessCustom(Host& host, Session& session) {
         if (img.FilterDivisor == 0) img.FilterDivisor = 1;
         // Read after the dialog closed; after a close through its title bar this makes it afresh,
         // in 3 x 3.
-        const std::int16_t radius = host.customFilterForm(img).Option1() ? 1 : 2;
+        const std::int16_t radius = host.customFilterModel(img).Option1() ? 1 : 2;
         host.pumpEvents();
         return Custom(host, img, radius, start);
     });

@@ -9,7 +9,7 @@
 namespace imageproc {
 
 class CommonDialog;
-class CustomFilterForm;
+class CustomFilterModel;
 class PixelBuffer;
 struct ImgMod;
 
@@ -35,7 +35,7 @@ public:
     // one Form2 shows). It is created on first use, its Load handler run, and lives until the
     // dialog is closed through its title bar, which discards it with its texts: the next use
     // creates it afresh.
-    virtual CustomFilterForm& customFilterForm(ImgMod& filterState) = 0;
+    virtual CustomFilterModel& customFilterModel(ImgMod& filterState) = 0;
 
     // Shows Form2 modally (creating it if need be) and returns once it is hidden by Process Now
     // or Cancel, or closed through its title bar.

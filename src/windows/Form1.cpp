@@ -246,7 +246,7 @@ void Form1::discardForm2() {
     form2_ = nullptr;
 }
 
-CustomFilterForm& Form1::customFilterForm(ImgMod& filterState) {
+CustomFilterModel& Form1::customFilterModel(ImgMod& filterState) {
     return form2(filterState).model();
 }
 

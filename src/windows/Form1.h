@@ -71,7 +71,7 @@ public:
     void fitWindowToPicture() override;
     void setCaption(std::string_view caption) override;
     std::string programFolder() override;
-    CustomFilterForm& customFilterForm(ImgMod& filterState) override;
+    CustomFilterModel& customFilterModel(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
     codecs::DecodeResult readUnrecognised(const std::string& path, const LoadOptions& options,
                                           PixelBuffer& picture,

@@ -108,7 +108,7 @@ void Form2::createMenu() {
 
 // The boxes are 25 pixels square on a pitch of 24, so neighbours share their border line.
 void Form2::createGrid() {
-    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         const QByteArray name = "Text1_" + QByteArray::number(index);
         QLineEdit* box =
             textBox(Client, name.constData(), 8 + 24 * (index % 5), 16 + 24 * (index / 5), 25, 25);
@@ -160,7 +160,7 @@ void Form2::setFocusOrder() {
         QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (int index = 1; index < CustomFilterForm::kBoxCount; ++index)
+    for (int index = 1; index < CustomFilterModel::kBoxCount; ++index)
         then(Text1[index]);
     for (QWidget* next : {static_cast<QWidget*>(SSPanel1), static_cast<QWidget*>(Option1),
                           static_cast<QWidget*>(Option2), static_cast<QWidget*>(Text2),
@@ -171,7 +171,7 @@ void Form2::setFocusOrder() {
 }
 
 void Form2::connectHandlers() {
-    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         connect(Text1[index], &QLineEdit::textChanged, this,
                 [this, index](const QString& text) { model_.Text1[index] = text.toStdString(); });
     }
@@ -203,7 +203,7 @@ void Form2::boxVisibilityChanged(int index) {
 
 // The model keeps what it loaded byte for byte; the boxes show it without writing back.
 void Form2::contentsChanged() {
-    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         const QSignalBlocker quiet(Text1[index]);
         Text1[index]->setText(fromText(model_.Text1[index]));
     }

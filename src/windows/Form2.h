@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <array>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "platform/widgets/FileDialog.h"
 
 class QAction;
@@ -20,7 +20,7 @@ namespace imageproc {
 struct ImgMod;
 
 // The custom filter dialog: the 5 x 5 grid of weights, the size choice, the divisor and the bias,
-// and its File menu. It shows its model, CustomFilterForm, and hands every event to the
+// and its File menu. It shows its model, CustomFilterModel, and hands every event to the
 // model's handler; closing it through its title bar hides it and says so, and its owner then
 // discards it.
 class Form2 : public QDialog, private CustomFilterView {
@@ -33,14 +33,14 @@ public:
     Form2(ImgMod& filterState, QWidget* owner);
     ~Form2() override;
 
-    CustomFilterForm& model() { return model_; }
+    CustomFilterModel& model() { return model_; }
 
     QMenuBar* MenuBar;
     QMenu* FileMenu;
     QAction* FileSave;
     QAction* FileLoad;
     QWidget* Client;  // the client area, below the menu bar
-    std::array<QLineEdit*, CustomFilterForm::kBoxCount> Text1;
+    std::array<QLineEdit*, CustomFilterModel::kBoxCount> Text1;
     QLabel* Label1;
     QLineEdit* Text2;
     QLabel* Label2;
@@ -74,7 +74,7 @@ private:
     void dialogMessage(std::string_view text) override;
 
     FileDialog fileDialog_{this};
-    CustomFilterForm model_;
+    CustomFilterModel model_;
 };
 
 }  // namespace imageproc

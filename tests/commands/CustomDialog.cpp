@@ -14,7 +14,7 @@ std::vector<std::string> CustomDialog::eventsFrom(std::size_t n, const std::stri
 
 std::vector<std::string> CustomDialog::ringEvents(bool visible) {
     std::vector<std::string> events;
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         events.push_back("custom:box:" + std::to_string(index) + (visible ? ":1" : ":0"));
     return events;
 }

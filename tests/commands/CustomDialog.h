@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "commands/Session.h"
 #include "support/RecordingHost.h"
 #include "support/TempFolder.h"
@@ -20,7 +20,7 @@ inline constexpr int kInner[] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
 // The dialog over a fresh shared state, with a recording host as its window and file dialogs.
 class CustomDialog : public ::testing::Test {
 protected:
-    CustomFilterForm& dialog() { return host.customFilterForm(img); }
+    CustomFilterModel& dialog() { return host.customFilterModel(img); }
 
     // The events from the n-th on that start with prefix.
     std::vector<std::string> eventsFrom(std::size_t n, const std::string& prefix) const;

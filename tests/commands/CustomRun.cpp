@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "support/QtPixels.h"
 
 namespace imageproc {
@@ -35,7 +35,7 @@ int CustomRun::shown(int x, int y, int c) {
 }
 
 void CustomRun::user(Texts texts, bool fiveByFive) {
-    host.onCustomFilterDialog = [texts, fiveByFive](CustomFilterForm& d) {
+    host.onCustomFilterDialog = [texts, fiveByFive](CustomFilterModel& d) {
         for (auto& [box, text] : texts)
             (box < 25 ? d.Text1[box] : (box == 25 ? d.Text2 : d.Text3)) = text;
         fiveByFive ? d.chooseOption2() : d.chooseOption1();

@@ -12,7 +12,7 @@
 
 #include "CustomRun.h"
 #include "commands/CustomFilter.h"
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "support/QtPixels.h"
 
 namespace imageproc {
@@ -21,7 +21,7 @@ namespace {
 TEST_F(CustomRun, CancelRunsNothing) {
     picture(6, 6, varied);
     const QImage before = testing::imageOf(host.picture().pixels());
-    host.onCustomFilterDialog = [](CustomFilterForm& d) { d.Command2_Click(); };
+    host.onCustomFilterDialog = [](CustomFilterModel& d) { d.Command2_Click(); };
     EXPECT_EQ(commands::ProcessCustom(host, *session).kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(img.FilterCancelled, kTrue);
     EXPECT_EQ(testing::imageOf(host.picture().pixels()), before);
@@ -119,7 +119,7 @@ TEST_F(CustomRun, ProgressRisesStrictlyInsideTheBarOnAnEightHundredRowPicture) {
 
 TEST_F(CustomRun, ClosingTheNewDialogThroughItsTitleBarRunsBlackInThreeByThree) {
     picture(6, 6, varied);
-    host.onCustomFilterDialog = [this](CustomFilterForm& d) {
+    host.onCustomFilterDialog = [this](CustomFilterModel& d) {
         d.chooseOption2();
         host.closeCustomFilterDialog();
     };
@@ -139,7 +139,7 @@ TEST_F(CustomRun, ClosingLaterRunsTheStoredFilterInThreeByThree) {
     picture(7, 7, varied);
     user(only({kCentreOne, kDivideByOne, {26, "-255"}}), true);
     commands::ProcessCustom(host, *session);
-    host.onCustomFilterDialog = [this](CustomFilterForm&) { host.closeCustomFilterDialog(); };
+    host.onCustomFilterDialog = [this](CustomFilterModel&) { host.closeCustomFilterDialog(); };
     commands::ProcessCustom(host, *session);
     EXPECT_EQ(shown(1, 1, 0), 255 - varied(1, 1, 0));  // in 5 x 5 this pixel is not computed
     EXPECT_EQ(host.existingCustomFilterDialog()->Text1[0], "");  // afresh: initial texts

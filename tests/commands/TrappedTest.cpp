@@ -10,7 +10,7 @@
 
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "commands/Session.h"
 #include "support/RecordingHost.h"
 
@@ -37,7 +37,7 @@ TEST(Trapped, EveryFilterCommandFailsWithNotEnoughMemory) {
     for (const Command& command : all) {
         SCOPED_TRACE(command.name);
         StarvedClock host;
-        host.onCustomFilterDialog = [](CustomFilterForm& dialog) { dialog.Command1_Click(); };
+        host.onCustomFilterDialog = [](CustomFilterModel& dialog) { dialog.Command1_Click(); };
         auto session = std::make_unique<Session>();
         const Outcome outcome = command.run(host, *session);
         EXPECT_EQ(outcome.kind, Outcome::Kind::Failed);

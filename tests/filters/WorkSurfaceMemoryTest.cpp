@@ -8,7 +8,7 @@
 
 #include "FilterCases.h"
 #include "commands/CustomFilter.h"
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "support/FailingAllocation.h"
 #include "support/Program.h"
 
@@ -32,7 +32,7 @@ std::vector<MemoryCase> commandsWithAWorkSurface() {
         cases.push_back({filter.name, nullptr});
     }
     cases.push_back({"Custom", [](Program& program) {
-                         program.host.onCustomFilterDialog = [](CustomFilterForm& dialog) {
+                         program.host.onCustomFilterDialog = [](CustomFilterModel& dialog) {
                              dialog.Command1_Click();
                          };
                          return commands::ProcessCustom(program.host, *program.session);

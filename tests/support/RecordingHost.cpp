@@ -65,11 +65,11 @@ int RecordingHost::count(std::string_view kind) const {
     return static_cast<int>(std::count(events.begin(), events.end(), kind));
 }
 
-CustomFilterForm& RecordingHost::customFilterForm(ImgMod& filterState) {
+CustomFilterModel& RecordingHost::customFilterModel(ImgMod& filterState) {
     if (!customDialog_) {
         customDialog_ =
-            std::make_unique<CustomFilterForm>(filterState, static_cast<FileDialogBackend&>(*this),
-                                               static_cast<CustomFilterView&>(*this));
+            std::make_unique<CustomFilterModel>(filterState, static_cast<FileDialogBackend&>(*this),
+                                                static_cast<CustomFilterView&>(*this));
         events.emplace_back("custom:created");
         customDialog_->Form_Load();
     }
@@ -77,7 +77,7 @@ CustomFilterForm& RecordingHost::customFilterForm(ImgMod& filterState) {
 }
 
 void RecordingHost::showCustomFilterDialog(ImgMod& filterState) {
-    CustomFilterForm& dialog = customFilterForm(filterState);
+    CustomFilterModel& dialog = customFilterModel(filterState);
     events.emplace_back("custom:shown");
     if (onCustomFilterDialog) onCustomFilterDialog(dialog);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 #include "commands/Host.h"
 #include "commands/Layout.h"
 #include "platform/CommonDialog.h"
@@ -53,13 +53,13 @@ public:
     // The user while the custom filter dialog is shown modally: it edits the dialog and presses
     // its buttons, or calls closeCustomFilterDialog (after which the dialog it was given is gone).
     // Unset, the modal show returns at once.
-    std::function<void(CustomFilterForm& dialog)> onCustomFilterDialog;
+    std::function<void(CustomFilterModel& dialog)> onCustomFilterDialog;
 
     // Closes the custom filter dialog through its title bar: it is discarded.
     void closeCustomFilterDialog();
 
     // The custom filter dialog if it exists now, without creating it.
-    CustomFilterForm* existingCustomFilterDialog() { return customDialog_.get(); }
+    CustomFilterModel* existingCustomFilterDialog() { return customDialog_.get(); }
 
     // Runs as the timer is read, with the number of the reading (from 1), before it answers.
     std::function<void(int reading)> onTimer;
@@ -87,7 +87,7 @@ public:
     // What Open Image reads pictures with: the desktop program's options unless a test sets
     // others.
     LoadOptions loadOptions;
-    CustomFilterForm& customFilterForm(ImgMod& filterState) override;
+    CustomFilterModel& customFilterModel(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
 
     // CustomFilterView
@@ -105,7 +105,7 @@ private:
     PersistentImage picture_{layout::kPicture1InnerWidth, layout::kPicture1InnerHeight};
     CommonDialog dialog_{*this};
     double lastReading_ = 0.0;
-    std::unique_ptr<CustomFilterForm> customDialog_;
+    std::unique_ptr<CustomFilterModel> customDialog_;
 
     int readings_ = 0;
 };

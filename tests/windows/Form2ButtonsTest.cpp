@@ -9,7 +9,7 @@
 #include "Form2Test.h"
 #include "windows/Form1.h"
 
-using imageproc::CustomFilterForm;
+using imageproc::CustomFilterModel;
 using imageproc::Form1;
 using imageproc::Form2;
 
@@ -17,12 +17,12 @@ void Form2Test::ringFollowsTheSizeChoice() {
     form_->show();
     QTest::mouseClick(form_->Option2, Qt::LeftButton);
     QVERIFY(form_->Option2->isChecked());
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         QVERIFY(form_->Text1[index]->isVisible());
     QTest::keyClicks(form_->Text1[0], "0.25");
     QCOMPARE(form_->model().Text1[0], std::string("0.25"));
     QTest::mouseClick(form_->Option1, Qt::LeftButton);
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         QVERIFY(form_->Text1[index]->isHidden());
     QCOMPARE(form_->Text1[0]->text(), QStringLiteral("0.25"));
     for (int index : {6, 12, 18})

@@ -12,7 +12,7 @@
 
 #include "Form2Test.h"
 
-using imageproc::CustomFilterForm;
+using imageproc::CustomFilterModel;
 using imageproc::Form2;
 
 void Form2Test::controls_data() {
@@ -64,7 +64,7 @@ void Form2Test::controls() {
 }
 
 void Form2Test::gridBoxes() {
-    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         QLineEdit* box = form_->Text1[index];
         QCOMPARE(box->parentWidget(), form_->Client);
         QCOMPARE(box->geometry(), QRect(8 + 24 * (index % 5), 16 + 24 * (index / 5), 25, 25));

@@ -34,7 +34,7 @@ TEST_F(CustomDialog, SaveAfterTheFirstShowingWritesThe124ByteFile) {
 }
 
 TEST_F(CustomDialog, CancelledFileDialogsChangeNothing) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.Text2 = "4";
     EXPECT_EQ(d.FileSave_Click().kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(d.FileLoad_Click().kind, Outcome::Kind::Cancelled);
@@ -58,7 +58,7 @@ void PrintTo(const UnsavableCase& c, std::ostream* os) {
 class SaveRefusal : public CustomDialog, public ::testing::WithParamInterface<UnsavableCase> {};
 
 TEST_P(SaveRefusal, NamesTheBoxAndWritesNothing) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     const UnsavableCase& c = GetParam();
     (c.box < 25 ? d.Text1[c.box] : (c.box == 25 ? d.Text2 : d.Text3)) = c.text;
     EXPECT_EQ(save(folder.file("x.FLR")).kind, Outcome::Kind::Failed);
@@ -89,9 +89,9 @@ TEST_F(CustomDialog, FailedSaveSaysWhyAndShowsTheChosenTitle) {
 }
 
 TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBackHidden) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.chooseOption2();
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         d.Text1[index] = "r" + std::to_string(index);
     d.chooseOption1();
     const std::string path = folder.file("ring.FLR");
@@ -100,12 +100,12 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
         TempFolder::read(path).starts_with(testing::filterFileBytes({"3", "9", "0", "r0"})));
 
     RecordingHost other;
-    CustomFilterForm& fresh = other.customFilterForm(img);
+    CustomFilterModel& fresh = other.customFilterModel(img);
     fresh.chooseOption2();
     other.dialogAnswers.push_back(path);
     ASSERT_EQ(fresh.FileLoad_Click().kind, Outcome::Kind::Done);
     EXPECT_TRUE(fresh.Option1());
-    for (int index : CustomFilterForm::outerRing()) {
+    for (int index : CustomFilterModel::outerRing()) {
         EXPECT_FALSE(fresh.boxVisible(index));
         EXPECT_EQ(fresh.Text1[index], "r" + std::to_string(index));
     }
@@ -125,7 +125,7 @@ TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
     };
     const std::string path = folder.file("p.FLR");
     for (int trial = 0; trial < 200; ++trial) {
-        CustomFilterForm& d = dialog();
+        CustomFilterModel& d = dialog();
         for (std::string& text : d.Text1)
             text = randomText();
         d.Text2 = randomText();
@@ -134,7 +134,7 @@ TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
         ASSERT_EQ(save(path).kind, Outcome::Kind::Done);
 
         RecordingHost other;
-        CustomFilterForm& fresh = other.customFilterForm(img);
+        CustomFilterModel& fresh = other.customFilterModel(img);
         other.dialogAnswers.push_back(path);
         ASSERT_EQ(fresh.FileLoad_Click().kind, Outcome::Kind::Done);
         ASSERT_EQ(fresh.texts(), d.texts());

@@ -24,13 +24,13 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 class LoadSize : public CustomDialog, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(LoadSize, ChoosesThreeByThreeOnlyForTheNumberThree) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     GetParam().threeByThree ? d.chooseOption2() : d.chooseOption1();
     std::vector<std::string> fields(28, "1");
     fields[0] = GetParam().field;
     ASSERT_EQ(load(filterFile(fields, "size.FLR")).kind, Outcome::Kind::Done);
     EXPECT_EQ(d.Option1(), GetParam().threeByThree);
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         EXPECT_EQ(d.boxVisible(index), !GetParam().threeByThree);
 }
 
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSize,
                                            SizeCase{"", false}));
 
 TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     const filterfile::FilterTexts before = d.texts();
     const Outcome loaded = load(filterFile({"5", "2"}, "two.FLR"));
     EXPECT_EQ(loaded.kind, Outcome::Kind::Done);
@@ -56,7 +56,7 @@ TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
 }
 
 TEST_F(CustomDialog, AShortFileSetsTheWeightsUpToTheLastFieldRead) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     std::vector<std::string> fields{"3", "d", "b"};
     for (int i = 0; i < 7; ++i)
         fields.push_back("w" + std::to_string(i));
@@ -93,7 +93,7 @@ class LoadBroken : public CustomDialog, public ::testing::WithParamInterface<Bro
 // The file's title shows, the user learns why, and nothing else changes.
 TEST_P(LoadBroken, ChangesNothingButTheCaptionAndSaysWhy) {
     const BrokenCase& c = GetParam();
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     const filterfile::FilterTexts before = d.texts();
     const std::string path = folder.file("broken.FLR");
     if (c.exists) TempFolder::write(path, c.bytes);
@@ -127,7 +127,7 @@ TEST_F(CustomDialog, BinaryGarbageLoadsAsTextsWithoutHarm) {
 }
 
 TEST_F(CustomDialog, LoadFollowedByCancelKeepsTheSharedSettings) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.Command1_Click();
     std::vector<std::string> fields(28, "2");
     ASSERT_EQ(load(filterFile(fields, "twos.FLR")).kind, Outcome::Kind::Done);

@@ -15,12 +15,12 @@ namespace imageproc {
 namespace {
 
 TEST_F(CustomDialog, FirstShowsTheThreeByThreeMeanWithTheRingHiddenInItsOrder) {
-    const CustomFilterForm& d = dialog();
+    const CustomFilterModel& d = dialog();
     EXPECT_EQ(d.caption(), "Custom Filter");
     EXPECT_TRUE(d.Option1());
     EXPECT_EQ(d.Text2, "9");
     EXPECT_EQ(d.Text3, "0");
-    for (int index = 0; index < CustomFilterForm::kBoxCount; ++index) {
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         const bool inner = std::count(std::begin(kInner), std::end(kInner), index) == 1;
         EXPECT_EQ(d.boxVisible(index), inner) << index;
         EXPECT_EQ(d.Text1[index], inner ? "1" : "") << index;
@@ -45,7 +45,7 @@ TEST_F(CustomDialog, ProcessNowWithoutEditsStoresTheMeanAndHides) {
 }
 
 TEST_F(CustomDialog, RingTextsTypedInFiveByFiveSurviveThreeByThree) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     const std::size_t before = host.events.size();
     d.chooseOption2();
     EXPECT_EQ(eventsFrom(before, "custom:box:"), ringEvents(true));
@@ -64,16 +64,16 @@ TEST_F(CustomDialog, RingTextsTypedInFiveByFiveSurviveThreeByThree) {
     EXPECT_EQ(img.FilterKernel[4][4], 0.5f);
 
     d.chooseOption2();
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         EXPECT_TRUE(d.boxVisible(index));
     EXPECT_EQ(d.Text1[24], "0.5");
 }
 
 TEST_F(CustomDialog, ChoosingAnOptionTwiceChangesNothingMore) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.chooseOption1();
     d.chooseOption1();
-    for (int index : CustomFilterForm::outerRing())
+    for (int index : CustomFilterModel::outerRing())
         EXPECT_FALSE(d.boxVisible(index));
     for (int index : kInner)
         EXPECT_TRUE(d.boxVisible(index));
@@ -91,7 +91,7 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
 class ProcessNowNumbers : public CustomDialog, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(ProcessNowNumbers, ConvertsTheTextsAsThePlatformReadsThem) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.Text2 = d.Text3 = d.Text1[12] = d.Text1[0] = GetParam().text;
     d.Command1_Click();
     EXPECT_EQ(img.FilterDivisor, GetParam().integer);
@@ -127,7 +127,7 @@ class ProcessNowRefusal : public CustomDialog, public ::testing::WithParamInterf
 
 // Nothing is stored, the cancel flag included, and the dialog stays shown.
 TEST_P(ProcessNowRefusal, NamesTheBoxAndItsValueAndStoresNothing) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.Text1[3] = "4";
     d.Text2 = "7";
     d.Command1_Click();
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CustomDialog, CancelKeepsTheStoredFilterAndTheEditedTexts) {
-    CustomFilterForm& d = dialog();
+    CustomFilterModel& d = dialog();
     d.Command1_Click();
     d.Text1[12] = "5";
     d.Text2 = "1";

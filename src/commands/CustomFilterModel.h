@@ -36,7 +36,7 @@ public:
 // its boxes, its caption and its handlers. Form2 is the window that shows it and hands it every
 // event; the batch front end and the tests drive it directly, with no window. Numbers are made
 // from the texts only at Process Now.
-class CustomFilterForm {
+class CustomFilterModel {
 public:
     static constexpr int kBoxCount = 25;
     static constexpr std::string_view kCaption = "Custom Filter";
@@ -44,7 +44,7 @@ public:
 
     // filterState receives Process Now and Cancel; files answers the dialog's file dialogs.
     // The creator runs Form_Load once the view is ready.
-    CustomFilterForm(ImgMod& filterState, FileDialogBackend& files, CustomFilterView& view);
+    CustomFilterModel(ImgMod& filterState, FileDialogBackend& files, CustomFilterView& view);
 
     // The texts as designed: "1" in the nine centre boxes, the outer ring empty, divisor "9",
     // bias "0", 3 x 3.

@@ -1,4 +1,4 @@
-#include "commands/CustomFilterForm.h"
+#include "commands/CustomFilterModel.h"
 
 #include <cmath>
 
@@ -27,8 +27,8 @@ bool fitsInt16(double v) {
 
 }  // namespace
 
-CustomFilterForm::CustomFilterForm(ImgMod& filterState, FileDialogBackend& files,
-                                   CustomFilterView& view)
+CustomFilterModel::CustomFilterModel(ImgMod& filterState, FileDialogBackend& files,
+                                     CustomFilterView& view)
     : CommonDialog1(files), filterState_(filterState), view_(view) {
     const filterfile::FilterTexts initial = initialTexts();
     Text1 = initial.weights;
@@ -37,7 +37,7 @@ CustomFilterForm::CustomFilterForm(ImgMod& filterState, FileDialogBackend& files
     visible_.fill(true);
 }
 
-filterfile::FilterTexts CustomFilterForm::initialTexts() {
+filterfile::FilterTexts CustomFilterModel::initialTexts() {
     filterfile::FilterTexts texts{"3", "9", "0", {}};
     const std::string one(1, '1');
     for (int index : {6, 7, 8, 11, 12, 13, 16, 17, 18})
@@ -45,49 +45,49 @@ filterfile::FilterTexts CustomFilterForm::initialTexts() {
     return texts;
 }
 
-const std::array<int, 16>& CustomFilterForm::outerRing() {
+const std::array<int, 16>& CustomFilterModel::outerRing() {
     // The top and bottom rows column by column, then the ends of the rows between.
     static constexpr std::array<int, 16> kRing{0, 20, 1, 21, 2,  22, 3,  23,
                                                4, 24, 5, 9,  10, 14, 15, 19};
     return kRing;
 }
 
-filterfile::FilterTexts CustomFilterForm::texts() const {
+filterfile::FilterTexts CustomFilterModel::texts() const {
     return {option1_ ? "3" : "5", Text2, Text3, Text1};
 }
 
-void CustomFilterForm::Form_Load() {
+void CustomFilterModel::Form_Load() {
     Option1_Click();
 }
 
-void CustomFilterForm::Option1_Click() {
+void CustomFilterModel::Option1_Click() {
     setRingVisible(false);
 }
 
-void CustomFilterForm::Option2_Click() {
+void CustomFilterModel::Option2_Click() {
     setRingVisible(true);
 }
 
-void CustomFilterForm::setRingVisible(bool visible) {
+void CustomFilterModel::setRingVisible(bool visible) {
     for (int index : outerRing()) {
         visible_[index] = visible;
         view_.boxVisibilityChanged(index);
     }
 }
 
-void CustomFilterForm::chooseOption1() {
+void CustomFilterModel::chooseOption1() {
     option1_ = true;
     Option1_Click();
 }
 
-void CustomFilterForm::chooseOption2() {
+void CustomFilterModel::chooseOption2() {
     option1_ = false;
     Option2_Click();
 }
 
 // Every box is checked before anything is stored, so a refused value leaves the shared
 // settings exactly as they were.
-std::string CustomFilterForm::refusalOfNumbers() const {
+std::string CustomFilterModel::refusalOfNumbers() const {
     for (int index = 0; index < kBoxCount; ++index) {
         const double v = numbers::textToNumber(Text1[index]);
         if (std::isinf(numbers::toSingle(v))) {
@@ -105,7 +105,7 @@ std::string CustomFilterForm::refusalOfNumbers() const {
     return {};
 }
 
-void CustomFilterForm::Command1_Click() {
+void CustomFilterModel::Command1_Click() {
     if (const std::string refusal = refusalOfNumbers(); !refusal.empty()) {
         view_.dialogMessage(refusal);
         return;
@@ -122,12 +122,12 @@ void CustomFilterForm::Command1_Click() {
     view_.dialogHidden();
 }
 
-void CustomFilterForm::Command2_Click() {
+void CustomFilterModel::Command2_Click() {
     filterState_.FilterCancelled = kTrue;
     view_.dialogHidden();
 }
 
-std::string CustomFilterForm::refusalOfTexts() const {
+std::string CustomFilterModel::refusalOfTexts() const {
     const std::vector<std::string> fields = filterfile::fieldsOf(texts());
     for (std::size_t field = 1; field < fields.size(); ++field) {
         if (const std::string why = filterfile::unwritableReason(fields[field]); !why.empty()) {
@@ -138,7 +138,7 @@ std::string CustomFilterForm::refusalOfTexts() const {
     return {};
 }
 
-bool CustomFilterForm::chooseFilterFile(FileDialogBackend::Kind kind) {
+bool CustomFilterModel::chooseFilterFile(FileDialogBackend::Kind kind) {
     CommonDialog1.Filter = kFileFilter;
     if (kind == FileDialogBackend::Kind::Save) {
         CommonDialog1.ShowSave();
@@ -152,7 +152,7 @@ bool CustomFilterForm::chooseFilterFile(FileDialogBackend::Kind kind) {
     return true;
 }
 
-Outcome CustomFilterForm::FileSave_Click() {
+Outcome CustomFilterModel::FileSave_Click() {
     // Asked before the file dialog, so that the user is not sent to choose a file for nothing.
     if (const std::string refusal = refusalOfTexts(); !refusal.empty()) {
         view_.dialogMessage(refusal);
@@ -168,7 +168,7 @@ Outcome CustomFilterForm::FileSave_Click() {
     return Outcome::done();
 }
 
-Outcome CustomFilterForm::FileLoad_Click() {
+Outcome CustomFilterModel::FileLoad_Click() {
     if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return Outcome::cancelled();
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
     apply(loaded.fields);
@@ -182,7 +182,7 @@ Outcome CustomFilterForm::FileLoad_Click() {
 
 // The fields read, as far as they go: the size as soon as field 1 is there, the divisor and the
 // bias once both are, and the weights one by one.
-void CustomFilterForm::apply(const std::vector<std::string>& fields) {
+void CustomFilterModel::apply(const std::vector<std::string>& fields) {
     if (!fields.empty()) {
         if (numbers::textToNumber(fields[0]) == 3.0) {
             chooseOption1();
