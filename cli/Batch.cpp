@@ -22,6 +22,7 @@
 #include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
 #include "platform/Descriptor.h"
+#include "platform/picture/LargeMemory.h"
 #include "platform/picture/PictureLoader.h"
 
 namespace imageproc::cli {
@@ -259,7 +260,11 @@ int Batch::run() {
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
                             total);
-    runJobs(inputs, display, jobCount(total));
+    const int threads = jobCount(total);
+    // A lone worker is spared most of its page faults by huge pages; several that start at once
+    // were slowed by taking theirs together (large_memory::askForHugePages).
+    large_memory::askForHugePages(threads <= 1);
+    runJobs(inputs, display, threads);
     display.finish(tally_);
     if (!inputs.readError().empty()) {
         messages_ << problemLine(listName(), inputs.readError());

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -17,6 +18,8 @@ constexpr bool kMapped = false;
 #else
 constexpr bool kMapped = true;
 #endif
+
+std::atomic<bool> hugePagesAsked{true};
 
 bool mapped(std::size_t bytes) {
     return kMapped && bytes >= kHugePage;
@@ -54,7 +57,8 @@ unsigned char* mapAligned(std::size_t length, std::size_t hugeBytes) {
     const std::uintptr_t end = aligned + length;
     if (start + reach > end) ::munmap(reinterpret_cast<void*>(end), start + reach - end);
     // Where huge pages are off, this asks nothing and the block is an ordinary one.
-    if (hugeBytes > 0) ::madvise(reinterpret_cast<void*>(aligned), hugeBytes, MADV_HUGEPAGE);
+    if (hugeBytes > 0 && hugePagesAsked.load(std::memory_order_relaxed))
+        ::madvise(reinterpret_cast<void*>(aligned), hugeBytes, MADV_HUGEPAGE);
     return reinterpret_cast<unsigned char*>(aligned);
 }
 
@@ -75,6 +79,10 @@ std::size_t detail::headOffset(std::size_t head) {
 detail::MapCall& detail::mapCall() {
     static MapCall call = systemMap;
     return call;
+}
+
+void askForHugePages(bool ask) noexcept {
+    hugePagesAsked.store(ask, std::memory_order_relaxed);
 }
 
 std::size_t roomFor(std::size_t bytes) {

@@ -36,6 +36,13 @@ void* allocateWithSmallTail(std::size_t bytes, std::size_t head) noexcept;
 // Frees a block from allocateWithSmallTail(bytes, head), given the same sizes.
 void releaseWithSmallTail(void* block, std::size_t bytes, std::size_t head) noexcept;
 
+// Whether blocks mapped from now on ask for huge pages; they do unless a process says otherwise.
+// Huge pages spare a lone worker most of its page faults (a one-picture process 12 ms instead of
+// 17), but several workers that take their first huge pages at once wait on each other: a batch
+// of 15 jobs on a virtual machine ran a quarter slower with them, while with 1 to 8 jobs the two
+// kinds of page took the same time. Blocks already given keep the pages they have.
+void askForHugePages(bool ask) noexcept;
+
 namespace detail {
 
 // The bytes from a mapped block's start that are asked for as huge pages.

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/picture/LargeMemory.h"
 #include "state/ImgMod.h"
@@ -11,6 +15,7 @@ namespace {
 
 using imageproc::large_memory::allocate;
 using imageproc::large_memory::allocateWithSmallTail;
+using imageproc::large_memory::askForHugePages;
 using imageproc::large_memory::release;
 using imageproc::large_memory::releaseWithSmallTail;
 using imageproc::large_memory::roomFor;
@@ -102,6 +107,56 @@ TEST(LargeMemory, SmallTailsStartPastTheHugePages) {
         EXPECT_EQ(block[bytes - 1], 0x5A);
         releaseWithSmallTail(block, bytes, c.head);
     }
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps lists them ("rd wr mr ...";
+// "hg" where huge pages were asked for); empty when no mapping holds it.
+std::string mappingFlags(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return {};
+}
+
+// A block asks for huge pages until a process says otherwise, and again once it says so; the
+// desktop program and a lone worker keep them, the workers of a batch do without.
+TEST(LargeMemory, HugePagesAreAskedForUnlessTheProcessSaysNot) {
+#if defined(__SANITIZE_ADDRESS__) || defined(IMAGEPROC_SANITIZE)
+    GTEST_SKIP() << "a sanitizer build takes every block from operator new";
+#endif
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "this system has no transparent huge pages";
+    const std::size_t bytes = sizeof(imageproc::ImgMod);
+    const struct {
+        bool ask;
+        bool hugeFlag;
+    } cases[] = {{true, true}, {false, false}, {true, true}};
+    for (const auto& c : cases) {
+        askForHugePages(c.ask);
+        void* block = allocate(bytes);
+        void* tailed = allocateWithSmallTail(bytes, bytes - 4096);
+        ASSERT_NE(block, nullptr);
+        ASSERT_NE(tailed, nullptr);
+        const std::string flags = mappingFlags(block), tailedFlags = mappingFlags(tailed);
+        release(block, bytes);
+        releaseWithSmallTail(tailed, bytes, bytes - 4096);
+        ASSERT_FALSE(flags.empty()) << "no mapping holds the block";
+        EXPECT_EQ(flags.find(" hg ") != std::string::npos, c.hugeFlag)
+            << "asked " << c.ask << ":" << flags;
+        EXPECT_EQ(tailedFlags.find(" hg ") != std::string::npos, c.hugeFlag)
+            << "asked " << c.ask << ":" << tailedFlags;
+    }
+    askForHugePages(true);
 }
 
 }  // namespace
