@@ -124,11 +124,20 @@ choose() {
 # File > Open Image of a picture, through the real Open dialog; waits for the caption that
 # names it.
 open_picture() {
-  local path=$1 dialog name
+  local path=$1 dialog name attempt
   choose Down
   dialog=$(wait_window '^Open$')
-  type_to "$dialog" "$path"
-  keys_to "$dialog" Return
   name=$(basename "$path")
+  # On a loaded machine the dialog's name box, still filling its completer from the folder, now and
+  # then drops what was typed or gives the Return to the completer's list; while the dialog is still
+  # open the name is typed again, three times in all.
+  for attempt in 1 2 3; do
+    keys_to "$dialog" ctrl+a
+    type_to "$dialog" "$path"
+    keys_to "$dialog" Return
+    wait_window "^${name//./\\.}    \\(" 8 >/dev/null 2>&1 && return 0
+    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break
+    echo "the Open dialog is still open after typing its name (try $attempt)" >&2
+  done
   wait_window "^${name//./\\.}    \\(" >/dev/null
 }
