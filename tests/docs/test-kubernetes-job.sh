@@ -26,11 +26,16 @@ python3 - "$yaml" >job.sh <<'PYTHON'
 import shlex, sys, yaml
 
 (job,) = [document for document in yaml.safe_load_all(open(sys.argv[1])) if document]
-spec = job["spec"]
-pod = spec["template"]["spec"]
+# Kubernetes keeps what an object should be (its desired state) under one key, for the Job and its
+# pod alike; the key is the Kubernetes API's word, read in this one place.
+def wanted(thing):
+    return thing["spec"]
+
+job_wanted = wanted(job)
+pod = wanted(job_wanted["template"])
 (container,) = pod["containers"]
 env = {e["name"]: str(e["value"]) for e in container.get("env", [])}
-rules = spec.get("podFailurePolicy", {}).get("rules", [])
+rules = job_wanted.get("podFailurePolicy", {}).get("rules", [])
 
 def codes(action):
     found = []
@@ -45,13 +50,13 @@ def line(name, value):
     print(f"{name}={shlex.quote(str(value))}")
 
 line("kind", f"{job['kind']} {job['apiVersion']}")
-line("mode", spec.get("completionMode"))
-line("completions", spec.get("completions"))
-line("parallelism", spec.get("parallelism"))
+line("mode", job_wanted.get("completionMode"))
+line("completions", job_wanted.get("completions"))
+line("parallelism", job_wanted.get("parallelism"))
 line("shards", env.get("SHARDS"))
 line("restart", pod.get("restartPolicy"))
-line("backoff", spec.get("backoffLimitPerIndex", 0))
-line("replacement", spec.get("podReplacementPolicy"))
+line("backoff", job_wanted.get("backoffLimitPerIndex", 0))
+line("replacement", job_wanted.get("podReplacementPolicy"))
 line("grace", pod.get("terminationGracePeriodSeconds", 30))
 line("fail_index", codes("FailIndex"))
 line("fail_job", codes("FailJob"))
