@@ -6,11 +6,12 @@
 #                                             MAGICK_THREAD_LIMIT=1
 # for N = 1, 2, 4, ... up to the usable processors and that number itself, both pinned with
 # taskset to the same N processors, those idlest just before the pair (on a shared machine others
-# keep some busy), in
-# interleaved rounds (the first round warms the caches and
-# is not counted). For each N it prints the medians: pictures per second, efficiency T1 / (N TN)
+# keep some busy), in interleaved rounds (the first round warms the caches and is not counted).
+# For each N it prints the medians: pictures per second, efficiency T1 / (N TN)
 # (T1 our time with one job, TN with N), the ratio to ImageMagick at the same N, and peak memory
-# (GNU time's maximum resident set: of our one process; of the largest mogrify process). It names
+# (GNU time's maximum resident set: of our one process; of the largest mogrify process), and the
+# efficiency N copies of a loop that touches no memory reach on the same processors: the
+# ceiling the machine itself sets, as its virtual processors are unequal and shared. It names
 # the machine and its load before and after, and compares with the goals:
 #   efficiency >= 0.8 at every N (up to 16); on all usable processors >= 6 x xargs -P mogrify;
 #   one job >= 6 x one mogrify; peak memory <= 8 MB a job + 10 MB.
@@ -111,7 +112,17 @@ def tools(n):
         ("mogrify", lambda out: (pinned + ["xargs", "-P", str(n), "-n", str(share), "mogrify",
                                               "-path", out, "-format", "bmp"] + mean3,
                                  listing, one_thread)),
+        ("loop", lambda out: (pinned + ["sh", "-c", busy_loops, "sh", str(n)], None, None)),
     ]
+
+# The machine's own ceiling: N processes of a loop that touches no memory, on the same
+# processors. Each does the same work, so T1 / TN is the efficiency that unequal or shared
+# processors allow whatever the program.
+busy_loops = """
+i=0
+while [ "$i" -lt "$1" ]; do awk 'BEGIN { for (i = 0; i < 10000000; i++) s += i }' & i=$((i + 1)); done
+wait
+"""
 
 def measure(command, stdin, env):
     report = os.path.join(work, "time")
@@ -134,7 +145,7 @@ for round_number in range(rounds + 1):  # round 0 warms the caches and is not co
             os.makedirs(out)
             elapsed, peak = measure(*make(out))
             written = len(os.listdir(out))
-            if written != count:
+            if name != "loop" and written != count:
                 sys.exit(f"{name} with {n} wrote {written} of {count} pictures")
             if round_number:
                 results.setdefault((name, n), []).append((elapsed, peak))
@@ -150,8 +161,8 @@ print(f"{count} JPEGs of 800 x 800, 3 x 3 mean to BMP on disk; {rounds} counted 
 print(f"machine: {model}, {os.cpu_count()} processors online, {usable} usable; "
       f"load {load_before} before, {load_after} after")
 print(f"{'N':>3} {'ours/s':>8} {'effic.':>6} {'peak MB':>8} {'mogrify/s':>9} {'effic.':>6} "
-      f"{'peak MB':>8} {'ratio':>6}")
-t1 = {name: median(name, 1, 0) for name in ("ours", "mogrify")}
+      f"{'peak MB':>8} {'ratio':>6} {'loop effic.':>11}")
+t1 = {name: median(name, 1, 0) for name in ("ours", "mogrify", "loop")}
 failed = []
 for n in counts:
     ours, theirs = median("ours", n, 0), median("mogrify", n, 0)
@@ -159,9 +170,10 @@ for n in counts:
     peak = median("ours", n, 1)
     print(f"{n:3} {count / ours:8.1f} {efficiency:6.2f} {peak:8.1f} {count / theirs:9.1f} "
           f"{t1['mogrify'] / (n * theirs):6.2f} {median('mogrify', n, 1):8.1f} "
-          f"{theirs / ours:6.2f}")
+          f"{theirs / ours:6.2f} {t1['loop'] / median('loop', n, 0):11.2f}")
     if n <= 16 and efficiency < 0.8:
-        failed.append(f"efficiency {efficiency:.2f} < 0.8 with {n} jobs")
+        failed.append(f"efficiency {efficiency:.2f} < 0.8 with {n} jobs (a loop that touches "
+                      f"no memory: {t1['loop'] / median('loop', n, 0):.2f})")
     if peak > 8 * n + 10:
         failed.append(f"peak {peak:.1f} MB > {8 * n + 10} MB with {n} jobs")
 for n, goal, label in [(1, 6.0, "one job against one mogrify"),
