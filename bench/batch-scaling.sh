@@ -10,8 +10,8 @@
 # For each N it prints the medians: pictures per second, efficiency T1 / (N TN)
 # (T1 our time with one job, TN with N), the ratio to ImageMagick at the same N, and peak memory
 # (GNU time's maximum resident set: of our one process; of the largest mogrify process), and the
-# efficiency N copies of a loop that touches no memory reach on the same processors: the
-# ceiling the machine itself sets, as its virtual processors are unequal and shared. It names
+# efficiency N copies of a loop that touches no memory reach on the same processors: the ceiling
+# the processors themselves set (a shared or virtual machine's may be unequal). It names
 # the machine and its load before and after, and compares with the goals:
 #   efficiency >= 0.8 at every N (up to 16); on all usable processors >= 6 x xargs -P mogrify;
 #   one job >= 6 x one mogrify; peak memory <= 8 MB a job + 10 MB.
@@ -168,12 +168,13 @@ for n in counts:
     ours, theirs = median("ours", n, 0), median("mogrify", n, 0)
     efficiency = t1["ours"] / (n * ours)
     peak = median("ours", n, 1)
+    ceiling = t1["loop"] / median("loop", n, 0)
     print(f"{n:3} {count / ours:8.1f} {efficiency:6.2f} {peak:8.1f} {count / theirs:9.1f} "
           f"{t1['mogrify'] / (n * theirs):6.2f} {median('mogrify', n, 1):8.1f} "
-          f"{theirs / ours:6.2f} {t1['loop'] / median('loop', n, 0):11.2f}")
+          f"{theirs / ours:6.2f} {ceiling:11.2f}")
     if n <= 16 and efficiency < 0.8:
         failed.append(f"efficiency {efficiency:.2f} < 0.8 with {n} jobs (a loop that touches "
-                      f"no memory: {t1['loop'] / median('loop', n, 0):.2f})")
+                      f"no memory: {ceiling:.2f})")
     if peak > 8 * n + 10:
         failed.append(f"peak {peak:.1f} MB > {8 * n + 10} MB with {n} jobs")
 for n, goal, label in [(1, 6.0, "one job against one mogrify"),
