@@ -26,10 +26,12 @@ python3 - "$yaml" >job.sh <<'PYTHON'
 import shlex, sys, yaml
 
 (job,) = [document for document in yaml.safe_load_all(open(sys.argv[1])) if document]
-# Kubernetes keeps what an object should be (its desired state) under one key, for the Job and its
-# pod alike; the key is the Kubernetes API's word, read in this one place.
+# Kubernetes keeps what an object should be (its desired state) in the one field beside the
+# object's identity (kind, version, metadata) and its observed status, for the Job and its pod
+# template alike. The file must have exactly that one.
 def wanted(thing):
-    return thing["spec"]
+    (field,) = set(thing) - {"apiVersion", "kind", "metadata", "status"}
+    return thing[field]
 
 job_wanted = wanted(job)
 pod = wanted(job_wanted["template"])
