@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
 

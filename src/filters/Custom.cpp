@@ -8,7 +8,7 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
 
@@ -51,11 +51,11 @@ struct RowJob {
 };
 
 // Whether the vector path gives the rule's exact results with these weights and divisor.
-bool vectorExact(const ImgMod& img, int radius) {
-    if (img.FilterDivisor == 0) return false;
+bool vectorExact(const KernelSettings& settings, int radius) {
+    if (settings.FilterDivisor == 0) return false;
     for (int dy = -radius; dy <= radius; ++dy) {
         for (int dx = -radius; dx <= radius; ++dx) {
-            const float w = img.FilterKernel[dy + 2][dx + 2];
+            const float w = settings.FilterKernel[dy + 2][dx + 2];
             if (!std::isfinite(w)) return false;
             if (w != 0.0f && std::fabs(w) < kSmallestExactWeight) return false;
         }
@@ -63,8 +63,9 @@ bool vectorExact(const ImgMod& img, int radius) {
     return true;
 }
 
-void referenceRow(const ImgMod& img, int radius, int y, int x0, int x1, std::span<Rgb16> out) {
-    const ConvolutionRule rule{img, static_cast<std::int16_t>(radius)};
+void referenceRow(const KernelSettings& settings, const RecordRows& records, int radius, int y,
+                  int x0, int x1, std::span<Rgb16> out) {
+    const ConvolutionRule rule(settings, static_cast<std::int16_t>(radius), records);
     for (int x = x0; x <= x1; ++x)
         out[static_cast<std::size_t>(x - x0)] = rule(y, x);
 }
@@ -171,15 +172,16 @@ bool ConvolutionRows::vectorsAvailable() {
 #endif
 }
 
-void ConvolutionRows::computeRow(const ImgMod& img, int radius, int y, int x0, int x1,
-                                 std::span<Rgb16> out) {
+void ConvolutionRows::computeRow(const KernelSettings& settings, const RecordRows& records,
+                                 int radius, int y, int x0, int x1, std::span<Rgb16> out) {
     if (x1 < x0) return;
     assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
-    assert(withinStore(y, x0, radius) && withinStore(y, x1, radius) && "the row's neighbourhood");
+    assert(records.holds(y, x0, radius) && records.holds(y, x1, radius) &&
+           "the row's neighbourhood");
     assert(out.size() >= static_cast<std::size_t>(x1 - x0 + 1) && "room for the row");
-    if (!useVectors_ || !vectorExact(img, radius)) {
+    if (!useVectors_ || !vectorExact(settings, radius)) {
         lastPath_ = Path::Reference;
-        referenceRow(img, radius, y, x0, x1, out);
+        referenceRow(settings, records, radius, y, x0, x1, out);
         return;
     }
 #if IMAGEPROC_SIMD_AVX2
@@ -195,22 +197,22 @@ void ConvolutionRows::computeRow(const ImgMod& img, int radius, int y, int x0, i
     int largest = 0;
     for (int dy = 0; dy < side; ++dy) {
         double* row = sources_.data() + job.stride * dy;
-        largest = std::max(
-            largest,
-            convertChannels(channelRow(img, y + dy - radius, x0 - radius, pixels + side - 1), row));
+        largest = std::max(largest, convertChannels(channelRow(records, y + dy - radius,
+                                                               x0 - radius, pixels + side - 1),
+                                                    row));
         std::fill(row + used, row + job.stride, 0.0);
         job.sources[dy] = row;
     }
     double weightSum = 0.0;
     for (int dy = 0; dy < side; ++dy) {
         for (int dx = 0; dx < side; ++dx) {
-            const double w = img.FilterKernel[dy + 2 - radius][dx + 2 - radius];
+            const double w = settings.FilterKernel[dy + 2 - radius][dx + 2 - radius];
             job.weights[dy * side + dx] = w;
             weightSum += std::fabs(w);
         }
     }
-    job.divisor = img.FilterDivisor;
-    job.bias = img.FilterBias;
+    job.divisor = settings.FilterDivisor;
+    job.bias = settings.FilterBias;
 
     // |acc| grows by at most |p w| + 1/2 a step, so this bounds every step of every lane.
     const bool saturate = largest * weightSum + 0.5 * side * side >= kSafeSum;
@@ -228,7 +230,7 @@ void ConvolutionRows::computeRow(const ImgMod& img, int radius, int y, int x0, i
 void RowConvolutionRule::row(int y, int first, int last, std::span<std::uint32_t> line) {
     const int pixels = last - first + 1;
     pixels_.resize(static_cast<std::size_t>(pixels));
-    rows_.computeRow(img_, radius_, y, first, last, pixels_);
+    rows_.computeRow(settings_, records_, radius_, y, first, last, pixels_);
     composeRow(channelsOf(pixels_), line.subspan(first, pixels));
 }
 
@@ -238,7 +240,7 @@ Outcome Custom(RunEnvironment& env, const ImgMod& img, std::int16_t radius, doub
     assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
     ConvolutionRows rows;
     return runFilter(env, img, {kCustomCaption, StartPoint::Given, radius, start},
-                     RowConvolutionRule{img, radius, rows});
+                     RowConvolutionRule(img, radius, img, rows));
 }
 
 }  // namespace imageproc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "filters/Outcome.h"
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
@@ -34,31 +35,65 @@ inline std::int16_t finishChannel(std::int16_t acc, std::int16_t divisor, std::i
     return numbers::toInt16(std::fabs(acc / static_cast<double>(divisor) + bias));
 }
 
+using Kernel = std::array<std::array<float, 5>, 5>;
+
+// A custom filter's weights, divisor and bias, as a command-line step keeps its own.
+struct CustomKernel {
+    Kernel FilterKernel{};
+    std::int16_t FilterDivisor = 1;
+    std::int16_t FilterBias = 0;
+};
+
+// Where the rule reads the weights, divisor and bias at each use: the shared variables in the
+// desktop program, where a command run inside the event pump may change them, or a step's own.
+struct KernelSettings {
+    const Kernel& FilterKernel;
+    const std::int16_t& FilterDivisor;
+    const std::int16_t& FilterBias;
+
+    KernelSettings(const ImgMod& img)  // NOLINT(google-explicit-constructor)
+        : FilterKernel(img.FilterKernel),
+          FilterDivisor(img.FilterDivisor),
+          FilterBias(img.FilterBias) {}
+    KernelSettings(const CustomKernel& kernel)  // NOLINT(google-explicit-constructor)
+        : FilterKernel(kernel.FilterKernel),
+          FilterDivisor(kernel.FilterDivisor),
+          FilterBias(kernel.FilterBias) {}
+};
+
 // The pixel rule, one pixel at a time and the reference for every faster form: every weight,
-// the divisor and the bias read from the shared state at each use, terms in the order of the
-// grid (kernel rows from the top, columns from the left). radius is 1 (3 x 3, the centre weights
+// the divisor and the bias read from the settings at each use, terms in the order of the grid
+// (kernel rows from the top, columns from the left). radius is 1 (3 x 3, the centre weights
 // only) or 2 (5 x 5).
 struct ConvolutionRule {
-    const ImgMod& img;
+    KernelSettings settings;
     std::int16_t radius;
+    RecordRows records;
 
-    // For a pixel at least radius rows and columns inside the store. Defined here, so that the
+    // The desktop program's rule: the shared variables' settings and store.
+    ConvolutionRule(const ImgMod& img, std::int16_t radius)
+        : settings(img), radius(radius), records(img) {}
+    ConvolutionRule(const KernelSettings& settings, std::int16_t radius, const RecordRows& records)
+        : settings(settings), radius(radius), records(records) {}
+
+    // For a pixel at least radius rows and columns inside the view. Defined here, so that the
     // row form's reference loop has it inline.
     Rgb16 operator()(int y, int x) const {
         assert((radius == 1 || radius == 2) && "a 3 x 3 or a 5 x 5 kernel");
-        assert(withinStore(y, x, radius) && "the neighbourhood lies in the store");
+        assert(records.holds(y, x, radius) && "the neighbourhood lies in the view");
         std::int16_t acc[3] = {0, 0, 0};
         for (int dy = -radius; dy <= radius; ++dy) {
+            const Rgb16* row = records.row(y + dy);
             for (int dx = -radius; dx <= radius; ++dx) {
-                const float w = img.FilterKernel[dy + 2][dx + 2];
-                const Rgb16& p = img.PixelStore[y + dy][x + dx];
+                const float w = settings.FilterKernel[dy + 2][dx + 2];
+                const Rgb16& p = row[x + dx];
                 for (int c = 0; c < 3; ++c)
                     acc[c] = accumulate(acc[c], p.c[c], w);
             }
         }
         Rgb16 out;
         for (int c = 0; c < 3; ++c)
-            out.c[c] = finishChannel(acc[c], img.FilterDivisor, img.FilterBias);
+            out.c[c] = finishChannel(acc[c], settings.FilterDivisor, settings.FilterBias);
         return out;
     }
 };
@@ -83,8 +118,13 @@ public:
     explicit ConvolutionRows(Engine engine = Engine::Automatic);
 
     // out[x - x0] for the columns x0 to x1 of row y, which must lie at least radius pixels
-    // inside the store; out holds at least x1 - x0 + 1 pixels.
-    void computeRow(const ImgMod& img, int radius, int y, int x0, int x1, std::span<Rgb16> out);
+    // inside the view; out holds at least x1 - x0 + 1 pixels.
+    void computeRow(const KernelSettings& settings, const RecordRows& records, int radius, int y,
+                    int x0, int x1, std::span<Rgb16> out);
+    // The same over the shared variables' settings and store.
+    void computeRow(const ImgMod& img, int radius, int y, int x0, int x1, std::span<Rgb16> out) {
+        computeRow(img, img, radius, y, x0, x1, out);
+    }
 
     Path lastPath() const { return lastPath_; }
 
@@ -101,17 +141,24 @@ private:
 // The rule for the frame, with the row form behind it.
 class RowConvolutionRule {
 public:
-    RowConvolutionRule(const ImgMod& img, std::int16_t radius, ConvolutionRows& rows)
-        : img_(img), radius_(radius), rows_(rows) {}
+    RowConvolutionRule(const KernelSettings& settings, std::int16_t radius,
+                       const RecordRows& records, ConvolutionRows& rows)
+        : settings_(settings), radius_(radius), records_(records), rows_(rows) {}
 
-    Rgb16 operator()(int y, int x) const { return ConvolutionRule{img_, radius_}(y, x); }
+    Rgb16 operator()(int y, int x) const {
+        return ConvolutionRule(settings_, radius_, records_)(y, x);
+    }
+
+    // The rows the rule reads from now on.
+    void readFrom(const RecordRows& records) { records_ = records; }
 
     // The colours of row y from column first to last, into line[first] to line[last].
     void row(int y, int first, int last, std::span<std::uint32_t> line);
 
 private:
-    const ImgMod& img_;
+    KernelSettings settings_;
     std::int16_t radius_;
+    RecordRows records_;
     ConvolutionRows& rows_;
     std::vector<Rgb16> pixels_;
 };

@@ -7,7 +7,7 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Random.h"
 #include "platform/Simd.h"
@@ -15,10 +15,10 @@
 namespace imageproc {
 
 Rgb16 DiffuseRule::operator()(int y, int x) const {
-    assert(withinStore(y, x, 2) && "every pixel the offsets can pick lies in the store");
+    assert(records.holds(y, x, 2) && "every pixel the offsets can pick lies in the view");
     const std::int16_t dy = diffuseOffset(random.next());
     const std::int16_t dx = diffuseOffset(random.next());
-    return img.PixelStore[y + dy][x + dx];
+    return records.at(y + dy, x + dx);
 }
 
 // The row form, plain: distances from the draws, then the picked records' colours.
@@ -30,15 +30,16 @@ constexpr std::int32_t kRecord = sizeof(Rgb16);
 // Eight pixels a step in the vector path; draws and distances have room for a whole last step.
 constexpr std::int32_t kStep = 8;
 
-void diffuseDistancesPlain(const float* draws, std::int32_t pixels, std::int32_t* distance) {
+void diffuseDistancesPlain(const float* draws, std::int32_t pixels, std::int32_t stride,
+                           std::int32_t* distance) {
     for (std::int32_t p = 0; p < pixels; ++p) {
         const std::int32_t dy = diffuseOffset(draws[2 * p]);
         const std::int32_t dx = diffuseOffset(draws[2 * p + 1]);
-        distance[p] = (dy * kStoreSize + dx) * kRecord;
+        distance[p] = (dy * stride + dx) * kRecord;
     }
 }
 
-// The picked records: rows y - 2 to y + 2 of the store as bytes, `own` the offset in them of the
+// The picked records: rows y - 2 to y + 2 of the view as bytes, `own` the offset in them of the
 // row's first pixel, the record of pixel p at own + p records + distance[p] bytes.
 struct Picks {
     std::span<const unsigned char> rows;
@@ -74,9 +75,9 @@ namespace {
 // in single precision, and the processor's conversion (nearest, ties to even, in the default
 // rounding mode) rounds it as diffuseOffset rounds it in double.
 IMAGEPROC_TARGET_AVX2 void diffuseDistancesAvx2(const float* draws, std::int32_t pixels,
-                                                std::int32_t* distance) {
+                                                std::int32_t stride, std::int32_t* distance) {
     const __m256 four = _mm256_set1_ps(4.0f), two = _mm256_set1_ps(2.0f);
-    const __m256i rowBytes = _mm256_set1_epi32(kStoreSize * kRecord);
+    const __m256i rowBytes = _mm256_set1_epi32(stride * kRecord);
     const __m256i recordBytes = _mm256_set1_epi32(kRecord);
     std::int32_t p = 0;
     for (; p + kStep <= pixels; p += kStep) {
@@ -92,7 +93,7 @@ IMAGEPROC_TARGET_AVX2 void diffuseDistancesAvx2(const float* draws, std::int32_t
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + p),
                             _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
     }
-    diffuseDistancesPlain(draws + 2 * p, pixels - p, distance + p);
+    diffuseDistancesPlain(draws + 2 * p, pixels - p, stride, distance + p);
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ IMAGEPROC_TARGET_AVX2 void diffuseDistancesAvx2(const float* draws, std::int32_t
 namespace {
 
 // Four pixels a step. Each record is loaded with the two bytes after it, which the shuffle
-// drops: a picked record lies at most at column 799, so those bytes are still in the store's row.
+// drops: a picked record lies two columns inside the picture's last at most, and every view's
+// rows hold records beyond that (the store's column 800, a band's padding).
 IMAGEPROC_TARGET_SSSE3 void composePickedSsse3(const Picks& picks, std::span<std::uint32_t> out) {
     const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(PixelBuffer::kOpaque));
@@ -131,31 +133,40 @@ IMAGEPROC_TARGET_SSSE3 void composePickedSsse3(const Picks& picks, std::span<std
 }  // namespace
 #endif
 
-void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance) {
+void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance,
+                      std::ptrdiff_t stride) {
+    // Distances of two rows fit 32 bits for any row a picture of at most 2^31 bytes a row has.
+    assert(stride > 0 && stride * 2 * kRecord <= INT32_MAX && "distances within 32 bits");
+    const auto rowStride = static_cast<std::int32_t>(stride);
 #if IMAGEPROC_SIMD_AVX2
     if (cpu::allows(cpu::Level::Avx2)) {
-        diffuseDistancesAvx2(draws, pixels, distance);
+        diffuseDistancesAvx2(draws, pixels, rowStride, distance);
         return;
     }
 #endif
-    diffuseDistancesPlain(draws, pixels, distance);
+    diffuseDistancesPlain(draws, pixels, rowStride, distance);
 }
 
 void DiffuseRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
                       std::span<std::uint32_t> line) const {
+    inPieces(first, last, [&](std::int32_t from, std::int32_t to) { piece(y, from, to, line); });
+}
+
+void DiffuseRule::piece(std::int32_t y, std::int32_t first, std::int32_t last,
+                        std::span<std::uint32_t> line) const {
     const std::int32_t pixels = last - first + 1;
-    assert(withinStore(y, first, 2) && withinStore(y, last, 2) && "picks within the store");
+    assert(records.holds(y, first, 2) && records.holds(y, last, 2) && "picks within the view");
     // The draws past the row's, up to a whole step, are zero, and their distances go unused.
     const std::int32_t stepped = (pixels + kStep - 1) / kStep * kStep;
-    std::array<float, 2 * (kStoreSize + kStep)> draws;
+    std::array<float, 2 * (kRowPiece + kStep)> draws;
     random.fill(std::span(draws.data(), 2 * static_cast<std::size_t>(pixels)));
     std::fill(draws.begin() + 2 * pixels, draws.begin() + 2 * stepped, 0.0f);
 
-    std::array<std::int32_t, kStoreSize + kStep> distance;
-    diffuseDistances(draws.data(), stepped, distance.data());
+    std::array<std::int32_t, kRowPiece + kStep> distance;
+    diffuseDistances(draws.data(), stepped, distance.data(), records.stride);
 
-    const Picks picks{storeRowBytes(img, y - 2, 5),
-                      (2 * static_cast<std::size_t>(kStoreSize) + first) * kRecord,
+    const Picks picks{recordRowBytes(records, y - 2, 5),
+                      (2 * static_cast<std::size_t>(records.stride) + first) * kRecord,
                       std::span(distance).first(static_cast<std::size_t>(pixels))};
     const auto out = line.subspan(first, pixels);
 #if IMAGEPROC_SIMD_SSSE3

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "filters/Outcome.h"
+#include "filters/RecordRows.h"
 #include "platform/numbers.h"
 #include "state/ImgMod.h"
 
@@ -21,7 +22,7 @@ inline std::int16_t diffuseOffset(float r) {
 // Diffuse: each pixel takes the colour of a store pixel picked at random within two rows and
 // two columns of it; two draws per pixel, the row offset first.
 struct DiffuseRule {
-    const ImgMod& img;
+    RecordRows records;
     Random& random;
 
     // The pixel rule, for a pixel at least two rows and columns inside the store.
@@ -32,12 +33,18 @@ struct DiffuseRule {
     // rule would draw and give them one pixel after the other.
     void row(std::int32_t y, std::int32_t first, std::int32_t last,
              std::span<std::uint32_t> line) const;
+
+private:
+    // The row form over a piece of a row, at most kRowPiece pixels.
+    void piece(std::int32_t y, std::int32_t first, std::int32_t last,
+               std::span<std::uint32_t> line) const;
 };
 
 // The row form's first step: for each of `pixels` pixels, from its two draws (row offset, then
-// column offset, pixel after pixel), the distance in bytes from the pixel's own store record to
-// the one the offsets pick.
-void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance);
+// column offset, pixel after pixel), the distance in bytes from the pixel's own record to the one
+// the offsets pick, in rows `stride` records apart.
+void diffuseDistances(const float* draws, std::int32_t pixels, std::int32_t* distance,
+                      std::ptrdiff_t stride = kStoreSize);
 
 // The Diffuse command: a filter run with DiffuseRule, rows and columns 2 to size - 3, drawing
 // from the program's sequence.

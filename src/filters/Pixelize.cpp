@@ -10,27 +10,25 @@
 
 namespace imageproc {
 
-namespace {
-
-// A disc from three draws, in this order: centre x, centre y, radius. Each centre is formed in
-// double precision, where u x size + 2 is exact, and then stored as a single.
-Disc placeDisc(const ImgMod& img, float u1, float u2, float u3) {
+// Each centre is formed in double precision, where u x size + 2 is exact, and then stored as a
+// single.
+Disc placeDisc(std::int32_t width, std::int32_t height, float u1, float u2, float u3) {
     Disc disc;
-    disc.centreX = static_cast<float>(u1 * static_cast<double>(img.ImageWidth) + 2);
-    disc.centreY = static_cast<float>(u2 * static_cast<double>(img.ImageHeight) + 2);
+    disc.centreX = static_cast<float>(u1 * static_cast<double>(width) + 2);
+    disc.centreY = static_cast<float>(u2 * static_cast<double>(height) + 2);
     disc.radius = static_cast<float>(numbers::floorToInt32(u3 * 3.0) + 2);
+    disc.colour = 0;
     return disc;
 }
 
-// The store's record under the disc's centre, its column and row rounded to nearest. A centre
-// may fall up to two pixels beyond the image; beyond the store's last position there is no
-// record (null), and the disc takes black, the colour of a position no picture reached.
-const Rgb16* recordUnder(const ImgMod& img, const Disc& disc) {
+const Rgb16* recordUnder(const RecordRows& records, const Disc& disc) {
     const std::int32_t column = numbers::toInt32(disc.centreX);
     const std::int32_t row = numbers::toInt32(disc.centreY);
-    if (column < 0 || row < 0 || column >= kStoreSize || row >= kStoreSize) return nullptr;
-    return &img.PixelStore[row][column];
+    if (!records.holds(row, column, 0)) return nullptr;
+    return &records.at(row, column);
 }
+
+namespace {
 
 // Asks for the picture's lines under a disc some discs ahead of the one being painted, so that
 // painting seldom waits for memory: one address per row, at the centre column.
@@ -49,6 +47,7 @@ void prefetchLines(const gdi::Surface& surface, const Disc& disc) {
 // The row's discs are all placed before any colour is looked up: the records lie anywhere in
 // the store, mostly outside the caches, and are asked for all at once.
 std::vector<Disc> discRow(const ImgMod& img, Random& random) {
+    const RecordRows records(img);
     const std::int32_t discsPerRow = numbers::toInt32(img.ImageWidth / 3.0);
     std::vector<Disc> discs;
     if (discsPerRow <= 0) return discs;
@@ -56,11 +55,12 @@ std::vector<Disc> discRow(const ImgMod& img, Random& random) {
     random.fill(draws);
     discs.reserve(static_cast<std::size_t>(discsPerRow));
     for (std::size_t i = 0; i < draws.size(); i += 3) {
-        discs.push_back(placeDisc(img, draws[i], draws[i + 1], draws[i + 2]));
-        if (const Rgb16* record = recordUnder(img, discs.back())) __builtin_prefetch(record);
+        discs.push_back(
+            placeDisc(img.ImageWidth, img.ImageHeight, draws[i], draws[i + 1], draws[i + 2]));
+        if (const Rgb16* record = recordUnder(records, discs.back())) __builtin_prefetch(record);
     }
     for (Disc& disc : discs) {
-        const Rgb16* record = recordUnder(img, disc);
+        const Rgb16* record = recordUnder(records, disc);
         disc.colour = record ? composeColour(*record) : 0;
     }
     return discs;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "filters/Outcome.h"
+#include "filters/RecordRows.h"
 #include "platform/gdi.h"
 
 namespace imageproc {
@@ -21,6 +23,16 @@ struct Disc {
     float radius;
     gdi::COLORREF colour;
 };
+
+// A disc from three draws, in this order: centre x, centre y, radius, on a picture of width x
+// height; its colour is left black.
+Disc placeDisc(std::int32_t width, std::int32_t height, float u1, float u2, float u3);
+
+// The record under the disc's centre, its column and row rounded to nearest, or null where the
+// view holds none. A centre may fall up to two pixels beyond the image: in the store that is
+// what the store holds there, and beyond the store's last position, or a band's picture, there
+// is no record and the disc takes black, the colour of a position no picture reached.
+const Rgb16* recordUnder(const RecordRows& records, const Disc& disc);
 
 // The discs of one disc row, in the order they are drawn: image width / 3 of them, each from
 // the next three numbers of the random sequence.

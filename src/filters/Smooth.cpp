@@ -5,17 +5,17 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/numbers.h"
 
 namespace imageproc {
 
 // Channels from -1 to 255 (what Open Image stores) keep the sum of nine far inside 16 bits.
 Rgb16 SmoothRule::operator()(int y, int x) const {
-    assert(withinStore(y, x, 1) && "the 3 x 3 block lies in the store");
-    const auto& above = img.PixelStore[y - 1];
-    const auto& here = img.PixelStore[y];
-    const auto& below = img.PixelStore[y + 1];
+    assert(records.holds(y, x, 1) && "the 3 x 3 block lies in the view");
+    const Rgb16* above = records.row(y - 1);
+    const Rgb16* here = records.row(y);
+    const Rgb16* below = records.row(y + 1);
     Rgb16 out;
     for (int c = 0; c < 3; ++c) {
         const int sum = above[x - 1].c[c] + above[x].c[c] + above[x + 1].c[c] + here[x - 1].c[c] +
@@ -31,10 +31,15 @@ Rgb16 SmoothRule::operator()(int y, int x) const {
 // which the compiler vectorises; nearestNinth is the division's integer form.
 void SmoothRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
                      std::span<std::uint32_t> line) const {
+    inPieces(first, last, [&](std::int32_t from, std::int32_t to) { piece(y, from, to, line); });
+}
+
+void SmoothRule::piece(std::int32_t y, std::int32_t first, std::int32_t last,
+                       std::span<std::uint32_t> line) const {
     const std::int32_t pixels = last - first + 1;
-    const auto above = channelRow(img, y - 1, first - 1, pixels + 2);
-    const auto here = channelRow(img, y, first - 1, pixels + 2);
-    const auto below = channelRow(img, y + 1, first - 1, pixels + 2);
+    const auto above = channelRow(records, y - 1, first - 1, pixels + 2);
+    const auto here = channelRow(records, y, first - 1, pixels + 2);
+    const auto below = channelRow(records, y + 1, first - 1, pixels + 2);
     std::array<std::int16_t, 3 * kStoreSize> columns;
     for (std::size_t i = 0; i < here.size(); ++i) {
         columns[i] = static_cast<std::int16_t>(above[i] + here[i] + below[i]);

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "filters/Outcome.h"
+#include "filters/RecordRows.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -13,7 +14,7 @@ class RunEnvironment;
 // Smooth: each pixel becomes the mean of the 3 x 3 block around it in the store, rounded to
 // nearest (s / 9 is never a tie).
 struct SmoothRule {
-    const ImgMod& img;
+    RecordRows records;
 
     // The pixel rule, for a pixel at least one row and column inside the store.
     Rgb16 operator()(int y, int x) const;
@@ -22,6 +23,11 @@ struct SmoothRule {
     // exactly as composing operator()'s channels pixel by pixel would give them.
     void row(std::int32_t y, std::int32_t first, std::int32_t last,
              std::span<std::uint32_t> line) const;
+
+private:
+    // The row form over a piece of a row, at most kRowPiece pixels.
+    void piece(std::int32_t y, std::int32_t first, std::int32_t last,
+               std::span<std::uint32_t> line) const;
 };
 
 // The Smooth command: a filter run with SmoothRule, rows and columns 1 to size - 2.

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "filters/Outcome.h"
+#include "filters/RecordRows.h"
 #include "state/ImgMod.h"
 
 namespace imageproc {
@@ -13,7 +14,7 @@ class RunEnvironment;
 // Solarize: each channel of the pixel itself kept from 128 to 255 and inverted (255 - v)
 // everywhere else.
 struct SolarizeRule {
-    const ImgMod& img;
+    RecordRows records;
 
     // The pixel rule, for a pixel of the store.
     Rgb16 operator()(int y, int x) const;
@@ -22,6 +23,11 @@ struct SolarizeRule {
     // exactly as composing operator()'s channels pixel by pixel would give them.
     void row(std::int32_t y, std::int32_t first, std::int32_t last,
              std::span<std::uint32_t> line) const;
+
+private:
+    // The row form over a piece of a row, at most kRowPiece pixels.
+    void piece(std::int32_t y, std::int32_t first, std::int32_t last,
+               std::span<std::uint32_t> line) const;
 };
 
 // The Solarize command: a filter run with SolarizeRule, rows and columns 1 to size - 2.

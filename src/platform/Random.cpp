@@ -25,6 +25,24 @@ float Random::toUnit(std::uint32_t bits) {
     return static_cast<float>(bits >> 8) * kTwoToMinus24;
 }
 
+// count steps x -> M x + C make one step x -> M' x + C' (modulo 2^64); M' and C' are built by
+// squaring, one bit of count at a time (Brown, "Random number generation with arbitrary
+// strides", 1994).
+void Random::advance(std::uint64_t count) {
+    drawn_ += count;
+    std::uint64_t multiplier = 1, increment = 0;
+    std::uint64_t stepMultiplier = kMultiplier, stepIncrement = kIncrement;
+    for (; count > 0; count >>= 1) {
+        if (count & 1u) {
+            multiplier *= stepMultiplier;
+            increment = increment * stepMultiplier + stepIncrement;
+        }
+        stepIncrement = (stepMultiplier + 1) * stepIncrement;
+        stepMultiplier *= stepMultiplier;
+    }
+    state_ = multiplier * state_ + increment;
+}
+
 float Random::next() {
     ++drawn_;
     return toUnit(nextBits());

@@ -30,6 +30,11 @@ public:
     // give them, computed several at a time.
     void fill(std::span<float> out);
 
+    // Moves the sequence on by count numbers, exactly as count calls of next() would, in
+    // O(log count) steps: any band of a picture, or any step of a chain, can start at its own
+    // draw.
+    void advance(std::uint64_t count);
+
     // How many numbers have been drawn since the start.
     std::uint64_t drawn() const { return drawn_; }
 

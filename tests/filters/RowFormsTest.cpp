@@ -22,7 +22,7 @@
 #include "filters/Sharpen.h"
 #include "filters/Smooth.h"
 #include "filters/Solarize.h"
-#include "filters/StoreRows.h"
+#include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Random.h"
 #include "platform/Simd.h"

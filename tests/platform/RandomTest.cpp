@@ -53,5 +53,35 @@ TEST(Random, DrawsSpreadEvenlyOverTheUnitInterval) {
     EXPECT_GT(distinct.size(), 9990u);
 }
 
+// A jump ahead lands where the same number of draws would, from the start and from anywhere,
+// across the lengths at which the squaring turns over its bits.
+TEST(Random, AdvanceLandsWhereThatManyDrawsWould) {
+    for (const std::uint64_t skipped : {0u, 1u, 2u, 15u, 16u, 17u, 255u, 1000u, 123457u}) {
+        for (const std::uint64_t before : {0u, 3u}) {
+            Random drawn, jumped;
+            for (std::uint64_t i = 0; i < before; ++i) {
+                drawn.next();
+                jumped.next();
+            }
+            for (std::uint64_t i = 0; i < skipped; ++i)
+                drawn.next();
+            jumped.advance(skipped);
+            EXPECT_EQ(jumped.drawn(), drawn.drawn());
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(jumped.next(), drawn.next()) << skipped << " skipped after " << before;
+        }
+    }
+}
+
+// Two jumps make one: a band that starts where the last ended draws what one pass would.
+TEST(Random, AdvancesAddUp) {
+    Random once, twice;
+    once.advance(5'000'000'123ULL);
+    twice.advance(4'000'000'000ULL);
+    twice.advance(1'000'000'123ULL);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(once.next(), twice.next());
+}
+
 }  // namespace
 }  // namespace imageproc
