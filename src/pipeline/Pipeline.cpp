@@ -1,0 +1,109 @@
+#include "pipeline/Pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "filters/Colour.h"
+#include "pipeline/BandSteps.h"
+
+namespace imageproc::pipeline {
+
+namespace {
+
+// Records beyond a row's last column: Diffuse's vector path loads a few bytes past the record it
+// picks, which lies two columns inside the picture at most.
+constexpr std::int32_t kRecordPadding = 3;
+
+// The rows of a picture around the band being painted: its decoded pixels from the band's first
+// row on, and their records from `halo` rows above it. Both slide down the picture band by band;
+// the rows that the next band needs again are moved to the front.
+class Window {
+public:
+    Window(std::int32_t width, std::int32_t bandRows, std::int32_t halo)
+        : width_(width),
+          stride_(width + kRecordPadding),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows + halo)),
+          // Value-initialised: the padding reads as black records.
+          records_(static_cast<std::size_t>(stride_) *
+                   static_cast<std::size_t>(bandRows + 2 * halo)) {}
+
+    std::uint32_t* pixelRow(std::int32_t i) {
+        return pixels_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
+    }
+    Rgb16* recordRow(std::int32_t i) {
+        return records_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride_);
+    }
+    std::ptrdiff_t stride() const { return stride_; }
+
+    // Moves `count` pixel rows from row `from` to the front, and likewise records.
+    void keepPixels(std::int32_t from, std::int32_t count) {
+        if (count > 0 && from > 0)
+            std::memmove(pixelRow(0), pixelRow(from), sizeof(std::uint32_t) * width_ * count);
+    }
+    void keepRecords(std::int32_t from, std::int32_t count) {
+        if (count > 0 && from > 0)
+            std::memmove(recordRow(0), recordRow(from), sizeof(Rgb16) * stride_ * count);
+    }
+
+private:
+    std::int32_t width_;
+    std::int32_t stride_;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<Rgb16> records_;
+};
+
+}  // namespace
+
+std::int32_t bandRowsFor(std::int32_t width) {
+    constexpr std::int32_t kBandPixels = 1 << 17;
+    return std::clamp(kBandPixels / std::max(width, 1), 8, 256);
+}
+
+PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
+                       const std::vector<Step>& steps, const PipelineOptions& options) {
+    const std::int32_t width = in.width(), height = in.height();
+    const std::int32_t bandRows = options.bandRows > 0 ? options.bandRows : bandRowsFor(width);
+    BandSteps painter(steps, width, height, bandRows,
+                      BandSteps::makeDiscs(steps, width, height, bandRows));
+    const std::int32_t halo = painter.halo();
+    Window window(width, bandRows, halo);
+    PipelineResult result;
+
+    std::int32_t decoded = 0;      // rows decoded so far
+    std::int32_t recordsFrom = 0;  // the picture's row that the window's first record row holds
+    for (std::int32_t first = 0; first < height && result.ok(); first += bandRows) {
+        const std::int32_t end = std::min(height, first + bandRows);
+        const std::int32_t needed = std::min(height, end + halo);
+        if (needed > decoded) {
+            result.read = in.readRows(window.pixelRow(decoded - first), width, needed - decoded);
+            if (!result.read.decoded()) break;
+            for (std::int32_t y = decoded; y < needed; ++y) {
+                channelsOfRow(
+                    std::span(window.pixelRow(y - first), static_cast<std::size_t>(width)),
+                    std::span(window.recordRow(y - recordsFrom), static_cast<std::size_t>(width)));
+            }
+            decoded = needed;
+        }
+        gdi::Surface rows;
+        rows.bits = reinterpret_cast<std::uint8_t*>(window.pixelRow(0));
+        rows.width = width;
+        rows.height = end - first;
+        rows.stride = static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)) * width;
+        painter.paint(
+            first, rows,
+            RecordRows(window.recordRow(0), window.stride(), recordsFrom, needed - 1, width));
+        result.written = out.writeRows(window.pixelRow(0), width, end - first);
+
+        // The next band's pixels start at its first row; its records `halo` rows above it.
+        window.keepPixels(end - first, decoded - end);
+        const std::int32_t nextFrom = std::max(0, end - halo);
+        window.keepRecords(nextFrom - recordsFrom, decoded - nextFrom);
+        recordsFrom = nextFrom;
+    }
+    if (result.ok()) result.read = in.finish();
+    if (result.ok()) result.written = out.finish();
+    result.seconds = painter.seconds();
+    return result;
+}
+
+}  // namespace imageproc::pipeline
