@@ -31,7 +31,8 @@ bool looksLikeACommand(const std::string& word) {
     return ::stat(word.c_str(), &info) != 0;
 }
 
-bool toInt(std::string_view text, int& value) {
+template <class Number>
+bool toInt(std::string_view text, Number& value) {
     const char* end = text.data() + text.size();
     const auto [rest, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && rest == end;
@@ -50,9 +51,10 @@ std::string reworded(const CLI::ParseError& error) {
 struct Words {
     std::vector<std::string> inputOptions;  // each --input
     std::vector<std::string> positionals;
-    std::string format, quality, jobs, shard;
+    std::string format, quality, jobs, shard, maxPixels;
     // Given, even as an empty word: "--jobs ''" is a mistake, not the default.
-    bool formatGiven = false, qualityGiven = false, jobsGiven = false, shardGiven = false;
+    bool formatGiven = false, qualityGiven = false, jobsGiven = false, shardGiven = false,
+         maxPixelsGiven = false;
 };
 
 // Inputs from --input and positional words in the order given; commands after them.
@@ -94,6 +96,9 @@ std::string readNumbers(const Words& words, Arguments& result) {
     if (words.qualityGiven &&
         (!toInt(words.quality, result.quality) || result.quality < 1 || result.quality > 100))
         return "--quality takes a whole number from 1 to 100, not " + words.quality;
+    if (words.maxPixelsGiven &&
+        (!toInt(words.maxPixels, result.maxPixels) || result.maxPixels < 0))
+        return "--max-pixels takes a whole number of 0 (no limit) or more, not " + words.maxPixels;
     if (words.jobsGiven && (!toInt(words.jobs, result.jobs) || result.jobs < 1))
         return "--jobs takes a whole number of 1 or more, not " + words.jobs;
     if (words.shardGiven) {
@@ -166,6 +171,7 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
     app.add_flag("--skip-existing", result.skipExisting);
     app.add_flag("-q,--quiet", result.quiet);
     app.add_flag("-v,--verbose", result.verbose);
+    app.add_flag("--desktop-limit", result.desktopLimit);
     app.add_option("WORDS", words.positionals);
     // The options that take one word. Their Option is kept, as looking one up by its name
     // allocates inside a call of CLI11's that must not throw: a failed allocation would abort.
@@ -187,6 +193,8 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
          app.add_option("--quality", words.quality)},
         {"--jobs", &words.jobs, &words.jobsGiven, app.add_option("-j,--jobs", words.jobs)},
         {"--shard", &words.shard, &words.shardGiven, app.add_option("--shard", words.shard)},
+        {"--max-pixels", &words.maxPixels, &words.maxPixelsGiven,
+         app.add_option("--max-pixels", words.maxPixels)},
     };
 
     // CLI11 would take the next word as the value of "--input=".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,11 @@
 #include "platform/picture/Encoders.h"
 
 namespace imageproc::cli {
+
+// The most pixels a picture may have unless --max-pixels says otherwise: a billion, so that the
+// largest scans and panoramas people make are taken, while a file of a few bytes whose header
+// announces billions of pixels is refused before anything is decoded.
+inline constexpr std::int64_t kDefaultMaxPixels = 1'000'000'000;
 
 // The step of a "custom=FILE" argument: Custom Filter with the filter file FILE.
 inline constexpr std::string_view kCustomStep = "custom";
@@ -36,6 +42,8 @@ struct Arguments {
     bool skipExisting = false;
     bool quiet = false;    // no progress line, summary or warnings: errors only
     bool verbose = false;  // the completion messages, and the summary off a terminal
+    std::int64_t maxPixels = kDefaultMaxPixels;  // --max-pixels: larger pictures refused; 0 none
+    bool desktopLimit = false;  // --desktop-limit: none wider or higher than 800, as the desktop
     std::vector<Step> steps;
     std::string saveFilter;  // --save-filter: write the custom filter dialog's first state there
                              // ("-": standard output)

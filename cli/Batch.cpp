@@ -223,7 +223,7 @@ int Batch::run() {
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
         const StandardInputPicture picture =
-            readStandardInputPicture(maxPictureFileBytes(CliHost::batchLoadOptions().limits));
+            readStandardInputPicture();
         if (interrupted()) return interruptedStatus();
         if (picture.path.empty()) {
             messages_ << problemLine(kStandardInputName, picture.error);
@@ -257,6 +257,7 @@ int Batch::run() {
     options_.quality = arguments_.quality;
     options_.verbose = arguments_.verbose;
     options_.quiet = arguments_.quiet;
+    options_.limits = SessionOptions::pictureLimits(arguments_.maxPixels, arguments_.desktopLimit);
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
                             total);

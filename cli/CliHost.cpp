@@ -19,19 +19,6 @@ void CliHost::restart() {
     customDialog_.reset();
     filterPath_.clear();
     filterFileReport_ = {};
-    dialogHidden_ = false;
-    dialogMessage_.clear();
-}
-
-LoadOptions CliHost::pictureLoadOptions() {
-    return batchLoadOptions();
-}
-
-LoadOptions CliHost::batchLoadOptions() {
-    LoadOptions options;
-    options.readStreams = true;
-    options.limits.maxSide = kMaxImageSize;
-    return options;
 }
 
 double CliHost::timer() {
@@ -62,12 +49,10 @@ void CliHost::showCustomFilterDialog(ImgMod& filterState) {
     const Outcome loaded = dialog.FileLoad_Click();
     if (loaded.isDone()) {
         filterFileReport_.warning = loaded.reason;
-        dialogHidden_ = false;
-        dialogMessage_.clear();
-        dialog.Command1_Click();
-        if (dialogHidden_) return;
+        const Outcome processed = dialog.Command1_Click();
+        if (processed.isDone()) return;
         // Process Now refused the numbers: its message is the reason, and names no file.
-        filterFileReport_.problem = dialogMessage_;
+        filterFileReport_.problem = processed.reason;
     } else {
         filterFileReport_.problem = loaded.reason.empty() ? "no filter file given" : loaded.reason;
     }

@@ -62,20 +62,14 @@ public:
     std::string programFolder() override;
     CustomFilterModel& customFilterModel(ImgMod& filterState) override;
     void showCustomFilterDialog(ImgMod& filterState) override;
-    // A pipe is read as a stream, and a picture the batch would refuse as too large is refused
-    // from its header: there is nothing to show it on.
-    LoadOptions pictureLoadOptions() override;
-    // The loader's options of the batch: FIFOs and pipes read as streams, 800 pixels at most.
-    static LoadOptions batchLoadOptions();
 
 private:
     std::string choose(const CommonDialog& dialog, Kind kind) override;
 
     void boxVisibilityChanged(int) override {}
     void contentsChanged() override {}
-    void dialogHidden() override { dialogHidden_ = true; }
-    // The last message, which Process Now's refusal of the numbers leaves.
-    void dialogMessage(std::string_view text) override { dialogMessage_ = text; }
+    void dialogHidden() override {}
+    void dialogMessage(std::string_view) override {}
 
     PersistentImage picture_;
     CommonDialog dialog_;
@@ -83,8 +77,6 @@ private:
     std::unique_ptr<CustomFilterModel> customDialog_;
     std::string filterPath_;
     FilterFileReport filterFileReport_;
-    bool dialogHidden_ = false;
-    std::string dialogMessage_;
 };
 
 }  // namespace imageproc

@@ -3,17 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <new>
+#include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "cli/CliHost.h"
 #include "cli/Report.h"
-#include "cli/Save.h"
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
 #include "commands/Session.h"
+#include "filters/FilterRun.h"
+#include "pipeline/Pipeline.h"
+#include "platform/OutputFile.h"
+#include "platform/picture/PictureInput.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/RowDecoder.h"
+#include "platform/picture/RowEncoder.h"
 
 namespace imageproc::cli {
 
@@ -34,6 +42,17 @@ std::string outputName(const std::string& output) {
     return output == kStandardStream ? std::string(kStandardOutputName) : output;
 }
 
+codecs::RowFormat rowFormatOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Png:
+            return codecs::RowFormat::Png;
+        case OutputFormat::Jpeg:
+            return codecs::RowFormat::Jpeg;
+        default:
+            return codecs::RowFormat::Bmp;
+    }
+}
+
 class Run {
 public:
     Run(Worker& worker, const std::vector<Step>& steps, std::ostream& lines,
@@ -48,7 +67,10 @@ public:
     Ending run(const std::string& input, const std::string& output);
 
 private:
-    bool runStep(const Step& step);
+    bool planStep(const Step& step, std::vector<pipeline::Step>& plan);
+    Ending refused(const codecs::DecodeResult& result);
+    Ending failedOutput(const std::string& output, std::string_view reason, int error);
+    void reportSeconds(const std::vector<double>& seconds);
 
     CliHost& host_;
     Session& session_;
@@ -58,47 +80,83 @@ private:
     const std::string& name_;
 };
 
-Ending Run::run(const std::string& input, const std::string& output) {
-    host_.answerNextDialog(input);
-    const Outcome opened = commands::FileOpen(host_, session_);
-    if (!opened.isDone()) {
-        lines_ << problemLine(name_, opened.reason);
-        // Memory is not the picture's fault: it is counted with the outputs not made.
-        return opened.reason == kNotEnoughMemory ? Ending::OutputFailed : Ending::InputRefused;
-    }
-    for (const Step& step : steps_) {
-        if (!runStep(step)) return Ending::OutputFailed;
-    }
-    const SaveResult saved =
-        saveShownPicture(host_, session_, output, options_.format, options_.quality);
-    if (saved.saved()) return Ending::Saved;
-    lines_ << problemLine(outputName(output), saved.reason);
-    return saved.diskFull ? Ending::DiskFull : Ending::OutputFailed;
+// The picture could not be read or used: a damaged file, or one past the limits. Memory is not
+// the picture's fault: it is counted with the outputs not made.
+Ending Run::refused(const codecs::DecodeResult& result) {
+    const bool tooLarge = result.status == codecs::DecodeStatus::Oversized;
+    lines_ << problemLine(name_, tooLarge ? commands::kTooLarge : std::string_view(result.reason));
+    return result.reason == kNotEnoughMemory ? Ending::OutputFailed : Ending::InputRefused;
 }
 
-// False when the session cannot go on: a filter file that could not be used, after which the
-// dialog was left with Cancel and the filter did not run, or a run that failed.
-bool Run::runStep(const Step& step) {
-    Outcome ran = Outcome::done();
-    if (step.name == kCustomStep) {
-        host_.loadFilterAtNextShowing(step.argument);
-        ran = commands::ProcessCustom(host_, session_);
-        const CliHost::FilterFileReport& report = host_.filterFileReport();
-        if (!report.warning.empty() && !options_.quiet)
-            lines_ << warningLine(step.argument, report.warning);
-        if (!report.problem.empty()) lines_ << problemLine(step.argument, report.problem);
-    } else {
-        for (const auto& command : commands::filterCommands()) {
-            if (command.name == step.name) ran = command.run(host_, session_);
-        }
+Ending Run::failedOutput(const std::string& output, std::string_view reason, int error) {
+    lines_ << problemLine(outputName(output), reason);
+    return error == ENOSPC || error == EDQUOT ? Ending::DiskFull : Ending::OutputFailed;
+}
+
+Ending Run::run(const std::string& input, const std::string& output) {
+    const codecs::OpenedInput file = codecs::openPictureInput(input);
+    if (!file.result.decoded()) return refused(file.result);
+    const codecs::OpenedRows rows = codecs::openRows(*file.input, options_.limits);
+    if (!rows.result.decoded()) return refused(rows.result);
+
+    std::vector<pipeline::Step> plan;
+    for (const Step& step : steps_) {
+        if (!planStep(step, plan)) return Ending::OutputFailed;
     }
-    if (ran.kind == Outcome::Kind::Failed) lines_ << problemLine(name_, ran.reason);
-    if (!ran.isDone()) return false;
-    if (options_.verbose && !ran.message.empty()) {
-        if (options_.nameEveryLine) lines_ << quotedName(name_) << ": ";
-        lines_ << ran.message << '\n';
+    const int width = rows.rows->width(), height = rows.rows->height();
+    const codecs::RowFormat format = rowFormatOf(options_.format);
+    if (const std::string why = codecs::sizeRefusal(format, width, height); !why.empty())
+        return failedOutput(output, why, 0);
+
+    OutputFile out;
+    if (const WriteResult opened = out.open(output); !opened.written())
+        return failedOutput(output, opened.withoutName(), opened.error);
+    codecs::RowWriteResult started;
+    const auto encoder =
+        codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality, started);
+    if (!encoder) return failedOutput(output, started.reason, started.error);
+
+    const pipeline::PipelineResult carried = pipeline::runPlan(*rows.rows, *encoder, plan);
+    if (!carried.read.decoded()) return refused(carried.read);
+    if (!carried.written.ok())
+        return failedOutput(output, carried.written.reason, carried.written.error);
+    if (const WriteResult committed = out.commit(); !committed.written())
+        return failedOutput(output, committed.withoutName(), committed.error);
+    reportSeconds(carried.seconds);
+    return Ending::Saved;
+}
+
+// A custom step's filter file goes through the session's custom filter dialog, Load Filter and
+// Process Now, as the menu command's dialog would take it; the plan keeps what the dialog left in
+// the shared state. False when the session cannot go on: the file could not be used, after
+// which the dialog was left with Cancel.
+bool Run::planStep(const Step& step, std::vector<pipeline::Step>& plan) {
+    if (step.name != kCustomStep) {
+        plan.push_back({*pipeline::stepNamed(step.name)});
+        return true;
     }
+    host_.loadFilterAtNextShowing(step.argument);
+    const std::optional<commands::CustomRun> custom = commands::ShowCustomFilter(host_, session_);
+    const CliHost::FilterFileReport& report = host_.filterFileReport();
+    if (!report.warning.empty() && !options_.quiet)
+        lines_ << warningLine(step.argument, report.warning);
+    if (!report.problem.empty()) lines_ << problemLine(step.argument, report.problem);
+    if (!custom) return false;
+    const ImgMod& img = session_.imgMod;
+    plan.push_back({pipeline::StepKind::Custom,
+                    {img.FilterKernel, img.FilterDivisor, img.FilterBias},
+                    custom->radius});
     return true;
+}
+
+// With --verbose, each command's completion message, as the desktop program shows it, with the
+// seconds the command's rule took over all the bands.
+void Run::reportSeconds(const std::vector<double>& seconds) {
+    if (!options_.verbose) return;
+    for (const double spent : seconds) {
+        if (options_.nameEveryLine) lines_ << quotedName(name_) << ": ";
+        lines_ << completionMessage(spent) << '\n';
+    }
 }
 
 }  // namespace
@@ -144,6 +202,16 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
         lines << problemLine(name, failure.what());
     }
     return Ending::OutputFailed;
+}
+
+codecs::DecodeLimits SessionOptions::pictureLimits(std::int64_t maxPixels, bool desktopLimit) {
+    codecs::DecodeLimits limits;
+    // Rows are streamed: the memory a picture takes follows its width, and the pixels' limit is
+    // the only one.
+    limits.maxPixelBytes = 0;
+    limits.maxPixels = maxPixels;
+    if (desktopLimit) limits.maxSide = kMaxImageSize;
+    return limits;
 }
 
 Ending runSession(const std::string& input, const std::string& output,

@@ -8,6 +8,7 @@
 #include "cli/Arguments.h"
 #include "cli/Ending.h"
 #include "cli/Output.h"
+#include "platform/picture/Decoders.h"
 #include "platform/picture/Encoders.h"
 
 namespace imageproc {
@@ -47,11 +48,20 @@ struct SessionOptions {
     int quality = codecs::kDefaultJpegQuality;  // JPEG
     bool verbose = false;                       // print each command's completion message
     bool quiet = false;                         // no warnings
+    codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
+
+    // The limits of --max-pixels and --desktop-limit: pictures of up to maxPixels pixels (0: no
+    // limit), and with desktopLimit none wider or higher than 800, refused with the desktop
+    // program's message.
+    static codecs::DecodeLimits pictureLimits(std::int64_t maxPixels = kDefaultMaxPixels,
+                                              bool desktopLimit = false);
 };
 
-// One headless session, as a user would run it from program start, in the worker's memory: Open
-// Image of input, each step in order, Save Image to output (see saveShownPicture; "-" is
-// standard output). Its lines go to `lines`: problems as "imageproc-cli: FILE: reason" naming
+// One headless session, as a user would run it from program start, in the worker's memory: the
+// picture of input carried through the steps to output ("-" is standard output) in bands of rows
+// (src/pipeline), with the pixels that Open Image, the commands in order and Save Image give.
+// A custom step's filter file is loaded into the session's custom filter dialog, as the menu
+// command would load it. Its lines go to `lines`: problems as "imageproc-cli: FILE: reason" naming
 // the file at fault (the picture, a filter file or the output), a filter file's warning unless
 // quiet, and the completion messages when verbose. Nothing is written when the output would be
 // the input itself, nor when any step fails.

@@ -1,10 +1,12 @@
 #include "cli/StandardInput.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,28 +17,37 @@ namespace imageproc::cli {
 namespace {
 
 StandardInputPicture cannotHold(int error) {
-    return {{}, std::string("cannot hold the picture in memory: ") + std::strerror(error)};
+    return {{}, std::string("cannot keep the picture in a temporary file: ") + std::strerror(error)};
+}
+
+// An unnamed file for the stream's bytes, kept open to the end of the process: the session opens
+// it again by its /proc name.
+int unnamedFile() {
+    const char* const folders[] = {std::getenv("TMPDIR"), "/tmp"};
+    for (const char* folder : folders) {
+        if (!folder || !*folder) continue;
+        const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+    return ::memfd_create("imageproc-standard-input", MFD_CLOEXEC);
 }
 
 }  // namespace
 
-StandardInputPicture readStandardInputPicture(std::int64_t largestFile) {
-    // Kept open to the end of the process: the loader opens it again by its /proc name.
-    const int memory = ::memfd_create("imageproc-standard-input", MFD_CLOEXEC);
-    if (memory < 0) return cannotHold(errno);
-    std::vector<char> chunk(64 * 1024);
-    std::int64_t left = largestFile + 1;
-    while (left > 0) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+StandardInputPicture readStandardInputPicture() {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) return {"/proc/self/fd/0", {}};
+    const int file = unnamedFile();
+    if (file < 0) return cannotHold(errno);
+    std::vector<char> chunk(256 * 1024);
+    for (;;) {
         std::size_t got = 0;
-        if (const int error = readSome(STDIN_FILENO, {chunk.data(), want}, got))
+        if (const int error = readSome(STDIN_FILENO, {chunk.data(), chunk.size()}, got))
             return {{}, std::strerror(error)};
         if (got == 0) break;
-        if (const int error = writeAll(memory, {chunk.data(), got})) return cannotHold(error);
-        left -= static_cast<std::int64_t>(got);
+        if (const int error = writeAll(file, {chunk.data(), got})) return cannotHold(error);
     }
-    return {"/proc/self/fd/" + std::to_string(memory), {}};
+    return {"/proc/self/fd/" + std::to_string(file), {}};
 }
 
 }  // namespace imageproc::cli

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace imageproc::cli {
 
-// The picture on standard input, read into an anonymous in-memory file, and a path by which the
-// loader opens it like any file. At most largestFile + 1 bytes are read: a longer stream is not
-// read to its end, and the loader refuses what was read as too large, in its own words. On
-// failure the path is empty and error says why, naming no stream: the reporter names it.
+// The picture on standard input, and a path by which the session opens it like any file: the
+// file itself when standard input is one, otherwise what the stream holds, copied as cat reads it
+// into an unnamed temporary file ($TMPDIR, else /tmp; memory where neither takes one), since a
+// picture of any size may come through a pipe. On failure the path is empty and error says why,
+// naming no stream: the reporter names it.
 struct StandardInputPicture {
     std::string path;
     std::string error;
 };
-StandardInputPicture readStandardInputPicture(std::int64_t largestFile);
+StandardInputPicture readStandardInputPicture();
 
 }  // namespace imageproc::cli

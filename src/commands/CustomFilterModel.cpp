@@ -105,10 +105,10 @@ std::string CustomFilterModel::refusalOfNumbers() const {
     return {};
 }
 
-void CustomFilterModel::Command1_Click() {
+Outcome CustomFilterModel::Command1_Click() {
     if (const std::string refusal = refusalOfNumbers(); !refusal.empty()) {
         view_.dialogMessage(refusal);
-        return;
+        return Outcome::refused(refusal, refusal);
     }
     filterState_.FilterCancelled = kFalse;
     for (int i = 0; i < 5; ++i) {
@@ -120,6 +120,7 @@ void CustomFilterModel::Command1_Click() {
     filterState_.FilterDivisor = numbers::toInt16(numbers::textToNumber(Text2));
     filterState_.FilterBias = numbers::toInt16(numbers::textToNumber(Text3));
     view_.dialogHidden();
+    return Outcome::done();
 }
 
 void CustomFilterModel::Command2_Click() {

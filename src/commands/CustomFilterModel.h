@@ -78,7 +78,9 @@ public:
     void Form_Load();
     void Option1_Click();   // hides the outer ring
     void Option2_Click();   // shows it
-    void Command1_Click();  // Process Now
+    // Process Now: Done once the numbers are stored and the dialog hidden; Refused, the dialog
+    // left open, with the message that refused the numbers.
+    Outcome Command1_Click();
     void Command2_Click();  // Cancel
     // The filter file commands. Cancelled when the file dialog was: nothing changed, nothing
     // said. Failed when a file could not be opened, read or written, or a text cannot be

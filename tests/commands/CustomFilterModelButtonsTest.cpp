@@ -31,7 +31,7 @@ TEST_F(CustomDialog, FirstShowsTheThreeByThreeMeanWithTheRingHiddenInItsOrder) {
 
 TEST_F(CustomDialog, ProcessNowWithoutEditsStoresTheMeanAndHides) {
     img.FilterCancelled = kTrue;
-    dialog().Command1_Click();
+    EXPECT_TRUE(dialog().Command1_Click().isDone());
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
             const bool inner = r >= 1 && r <= 3 && c >= 1 && c <= 3;
@@ -138,8 +138,10 @@ TEST_P(ProcessNowRefusal, NamesTheBoxAndItsValueAndStoresNothing) {
     std::string& box = c.box < 25 ? d.Text1[c.box] : (c.box == 25 ? d.Text2 : d.Text3);
     box = c.text;
     const std::size_t events = host.events.size();
-    d.Command1_Click();
+    const Outcome processed = d.Command1_Click();
 
+    EXPECT_EQ(processed.kind, Outcome::Kind::Refused);
+    EXPECT_EQ(processed.reason, c.message);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], c.message);
     EXPECT_EQ(img.FilterKernel, before.FilterKernel);
