@@ -5,6 +5,7 @@
 
 #include "filters/Colour.h"
 #include "pipeline/BandSteps.h"
+#include "pipeline/ParallelBands.h"
 
 namespace imageproc::pipeline {
 
@@ -54,15 +55,23 @@ private:
 
 }  // namespace
 
-std::int32_t bandRowsFor(std::int32_t width) {
+std::int32_t bandRowsFor(std::int32_t width, int threads) {
     constexpr std::int32_t kBandPixels = 1 << 17;
-    return std::clamp(kBandPixels / std::max(width, 1), 8, 256);
+    return std::clamp(kBandPixels / std::max(width, 1), threads > 1 ? 16 : 8, 256);
 }
 
 PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
                        const std::vector<Step>& steps, const PipelineOptions& options) {
     const std::int32_t width = in.width(), height = in.height();
-    const std::int32_t bandRows = options.bandRows > 0 ? options.bandRows : bandRowsFor(width);
+    std::int32_t bandRows =
+        options.bandRows > 0 ? options.bandRows : bandRowsFor(width, options.threads);
+    if (options.threads > 1) {
+        // A band reads the rows of the bands beside it: at least twice the halo.
+        std::int32_t halo = 0;
+        for (const Step& step : steps)
+            halo = std::max(halo, reachOf(step));
+        return runPlanInParallel(in, out, steps, std::max(bandRows, 2 * halo), options);
+    }
     BandSteps painter(steps, width, height, bandRows,
                       BandSteps::makeDiscs(steps, width, height, bandRows));
     const std::int32_t halo = painter.halo();
@@ -93,6 +102,7 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
             first, rows,
             RecordRows(window.recordRow(0), window.stride(), recordsFrom, needed - 1, width));
         result.written = out.writeRows(window.pixelRow(0), width, end - first);
+        if (options.rowsDone) options.rowsDone(end);
 
         // The next band's pixels start at its first row; its records `halo` rows above it.
         window.keepPixels(end - first, decoded - end);

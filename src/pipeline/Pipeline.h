@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pipeline/Plan.h"
@@ -17,6 +18,12 @@ namespace imageproc::pipeline {
 struct PipelineOptions {
     // Rows a band; 0 chooses by the picture's width (see bandRowsFor).
     std::int32_t bandRows = 0;
+    // Threads that paint bands at once. Above 1, the decoder runs on the calling thread and the
+    // encoder on one of its own, so that the three overlap; the bytes are the same for any count.
+    int threads = 1;
+    // Called with the number of rows handed to the encoder so far, after every band (on the
+    // encoder's thread).
+    std::function<void(std::int32_t rows)> rowsDone;
 };
 
 struct PipelineResult {
@@ -27,8 +34,10 @@ struct PipelineResult {
     bool ok() const { return read.decoded() && written.ok(); }
 };
 
-// The rows of a band for a picture of that width: about 128K pixels, from 8 to 256 rows.
-std::int32_t bandRowsFor(std::int32_t width);
+// The rows of a band for a picture of that width: about 128K pixels, from 8 to 256 rows (16
+// at least where several threads paint, so that a band's rows are more than the rows that
+// bands read around them).
+std::int32_t bandRowsFor(std::int32_t width, int threads = 1);
 
 // Decodes every row of `in`, paints the plan's steps over them and hands them to `out`, band
 // after band, then has the decoder check the file's end and the encoder finish the file. It

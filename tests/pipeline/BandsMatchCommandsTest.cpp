@@ -88,11 +88,11 @@ QImage byCommands(const QImage& picture, const std::vector<Step>& steps) {
     return program.picture();
 }
 
-QImage byBands(const QImage& picture, const std::vector<Step>& steps, int bandRows) {
+QImage byBands(const QImage& picture, const std::vector<Step>& steps, int bandRows, int threads) {
     const PixelBuffer pixels = testing::pixelsOf(picture);
     testing::MemoryRowDecoder in(pixels);
     testing::MemoryRowEncoder out(pixels.width(), pixels.height());
-    const auto result = pipeline::runPlan(in, out, steps, {bandRows});
+    const auto result = pipeline::runPlan(in, out, steps, {bandRows, threads, {}});
     EXPECT_TRUE(result.ok()) << result.read.reason << result.written.reason;
     EXPECT_TRUE(out.finished());
     return testing::imageOf(out.picture());
@@ -113,9 +113,16 @@ std::string describe(const std::vector<Step>& steps) {
 void expectSameAtEveryBandHeight(const QImage& picture, const std::vector<Step>& steps) {
     const QImage expected = byCommands(picture, steps);
     for (const int bandRows : {1, 2, 7, 64, picture.height()}) {
-        EXPECT_EQ(testing::firstDifference(byBands(picture, steps, bandRows), expected), "")
+        EXPECT_EQ(testing::firstDifference(byBands(picture, steps, bandRows, 1), expected), "")
             << describe(steps) << "on " << picture.width() << " x " << picture.height()
             << " in bands of " << bandRows;
+    }
+    // Bands painted on several threads at once, in bands of at least twice the rows they read
+    // around them.
+    for (const int bandRows : {1, 16}) {
+        EXPECT_EQ(testing::firstDifference(byBands(picture, steps, bandRows, 3), expected), "")
+            << describe(steps) << "on " << picture.width() << " x " << picture.height()
+            << " in bands of " << bandRows << " on 3 threads";
     }
 }
 
