@@ -191,7 +191,7 @@ def picture_size(path):  # from the name the script gave it: smooth-WxH.jpg
 
 def picture_name(path):
     width, height = picture_size(path)
-    return f"{width} x {height} ({width * height / 1e6:.2g} MP)"
+    return f"{width} x {height} ({width * height / 1e6:.3g} MP)"
 
 results, failures = {}, {}
 for round_number in range(rounds):
