@@ -95,6 +95,13 @@ std::string Batch::outputFolder() const {
 // thread would only add its start and two hand-overs to the process.
 int Batch::jobCount(std::optional<std::size_t> total) const {
     if (total && *total == 1) return 0;
+    const int threads = wantedJobs();
+    return total ? static_cast<int>(std::clamp<std::size_t>(*total, 1, threads)) : threads;
+}
+
+// The jobs asked for, or one a usable processor, within the bound (warning once when asked for
+// more).
+int Batch::wantedJobs() const {
     const int processors = usableProcessors();
     const int bound = jobBound(processors, usableMemory());
     int threads = arguments_.jobs > 0 ? arguments_.jobs : processors;
@@ -105,7 +112,6 @@ int Batch::jobCount(std::optional<std::size_t> total) const {
                                      std::to_string(bound));
         threads = bound;
     }
-    if (total) threads = static_cast<int>(std::clamp<std::size_t>(*total, 1, threads));
     return threads;
 }
 
@@ -262,6 +268,9 @@ int Batch::run() {
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
                             total);
     const int threads = jobCount(total);
+    // Fewer pictures than jobs (one large scan): the jobs left over paint a picture's bands.
+    if (total && *total < static_cast<std::size_t>(wantedJobs()))
+        options_.threads = wantedJobs() / static_cast<int>(*total);
     // A lone worker is spared most of its page faults by huge pages; several that start at once
     // were slowed by taking theirs together (large_memory::askForHugePages).
     large_memory::askForHugePages(threads <= 1);
