@@ -9,6 +9,8 @@
 
 #include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
+#include "platform/picture/PictureInput.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
@@ -18,14 +20,6 @@ namespace {
 using codecs::DecodeResult;
 using codecs::DecodeStatus;
 
-DecodeResult systemError(int error) {
-    return DecodeResult::failed(std::strerror(error));
-}
-
-DecodeResult emptyFile() {
-    return DecodeResult::failed("The file is empty, not a picture");
-}
-
 DecodeResult tooLarge(std::int64_t limit) {
     return DecodeResult::failed("The file is too large to be a picture: it holds more than " +
                                 std::to_string(limit / (1024 * 1024)) + " MB");
@@ -34,7 +28,7 @@ DecodeResult tooLarge(std::int64_t limit) {
 // What a file the decoders do not read seems to be, from its first bytes; empty when unknown.
 std::string_view kindOf(std::span<const std::uint8_t> bytes) {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
-                                std::min<std::size_t>(bytes.size(), 512));
+                                std::min<std::size_t>(bytes.size(), kRecognisedBytes));
     const auto startsWith = [&](std::string_view magic) { return head.starts_with(magic); };
     const auto part = [&](std::size_t at, std::size_t n) {
         return at <= head.size() ? head.substr(at, n) : std::string_view{};
@@ -71,15 +65,27 @@ std::string_view kindOf(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-DecodeResult unrecognised(std::span<const std::uint8_t> bytes) {
-    std::string reason = "The file is not a picture this program reads";
-    const std::string_view kind = kindOf(bytes);
-    if (!kind.empty()) reason += ": it seems to be " + std::string(kind);
-    return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
+Readable readableOf(const LoadOptions& options) {
+    return options.readStreams ? Readable::FilesAndStreams : Readable::Files;
 }
 
-// Why a file is not read as a picture, in the loader's words; ok for a kind it reads.
-DecodeResult checkKind(FileKind kind, const LoadOptions& options) {
+ReadBuffer::Block allocateFileMemory(std::size_t bytes) noexcept {
+    const std::size_t room = large_memory::roomFor(bytes);
+    void* start = large_memory::allocate(room);
+    return {start, start ? room : 0};
+}
+
+void releaseFileMemory(ReadBuffer::Block block) noexcept {
+    large_memory::release(block.start, block.bytes);
+}
+
+}  // namespace
+
+DecodeResult systemRefusal(int error) {
+    return DecodeResult::failed(std::strerror(error));
+}
+
+DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options) {
     switch (kind) {
         case FileKind::Regular:
             return DecodeResult::ok();
@@ -96,21 +102,16 @@ DecodeResult checkKind(FileKind kind, const LoadOptions& options) {
     return DecodeResult::failed("The file is not a regular file");
 }
 
-Readable readableOf(const LoadOptions& options) {
-    return options.readStreams ? Readable::FilesAndStreams : Readable::Files;
+DecodeResult unrecognisedRefusal(std::span<const std::uint8_t> bytes) {
+    std::string reason = "The file is not a picture this program reads";
+    const std::string_view kind = kindOf(bytes);
+    if (!kind.empty()) reason += ": it seems to be " + std::string(kind);
+    return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
 }
 
-ReadBuffer::Block allocateFileMemory(std::size_t bytes) noexcept {
-    const std::size_t room = large_memory::roomFor(bytes);
-    void* start = large_memory::allocate(room);
-    return {start, start ? room : 0};
+DecodeResult emptyFileRefusal() {
+    return DecodeResult::failed("The file is empty, not a picture");
 }
-
-void releaseFileMemory(ReadBuffer::Block block) noexcept {
-    large_memory::release(block.start, block.bytes);
-}
-
-}  // namespace
 
 ReadBuffer::Memory pictureFileMemory() {
     return {allocateFileMemory, releaseFileMemory};
@@ -130,39 +131,28 @@ DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, Pi
     // Never waits to open: a FIFO read as a stream waits for its writer in its reads, as cat
     // does, and a stop ends the wait.
     const OpenedFile file = openToRead(path, readableOf(options));
-    if (file.error != 0) return systemError(file.error);
-    if (!file.fd.valid()) return checkKind(file.kind, options);
-    return LoadPictureFrom(file.fd.get(), path, options, into, bytes);
+    if (file.error != 0) return systemRefusal(file.error);
+    if (!file.fd.valid()) return fileKindRefusal(file.kind, options);
+    return LoadPictureFrom(file.fd.get(), options, into, bytes);
 }
 
-DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOptions& options,
-                             PixelBuffer& into, ReadBuffer& bytes) {
+DecodeResult LoadPictureFrom(int fd, const LoadOptions& options, PixelBuffer& into,
+                             ReadBuffer& bytes) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return systemError(errno);
-    if (DecodeResult kind = checkKind(kindOf(info.st_mode), options); !kind.decoded()) return kind;
+    if (::fstat(fd, &info) != 0) return systemRefusal(errno);
+    if (DecodeResult kind = fileKindRefusal(kindOf(info.st_mode), options); !kind.decoded())
+        return kind;
     const std::int64_t limit = maxPictureFileBytes(options.limits);
     if (const int error = readAll(fd, bytes, limit)) {
-        return error == EFBIG ? tooLarge(limit) : systemError(error);
+        return error == EFBIG ? tooLarge(limit) : systemRefusal(error);
     }
     return DecodePicture(bytes, options.limits, into);
 }
 
 DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, const codecs::DecodeLimits& limits,
                            PixelBuffer& into) {
-    if (bytes.empty()) return emptyFile();
-    switch (codecs::sniff(bytes)) {
-        case codecs::Format::Bmp:
-            return codecs::decodeBmp(bytes, limits, into);
-        case codecs::Format::Gif:
-            return codecs::decodeGif(bytes, limits, into);
-        case codecs::Format::Jpeg:
-            return codecs::decodeJpeg(bytes, limits, into);
-        case codecs::Format::Png:
-            return codecs::decodePng(bytes, limits, into);
-        case codecs::Format::Unknown:
-            break;
-    }
-    return unrecognised(bytes);
+    const codecs::MemoryInput input(bytes);
+    return codecs::readWhole(codecs::openPictureRows(input, limits), into);
 }
 
 }  // namespace imageproc
