@@ -135,16 +135,12 @@ private:
 }  // namespace
 
 OpenedPictureRows openBmpRows(const PictureInput& input, const DecodeLimits& limits) {
-    auto rows = std::make_unique<BmpRowDecoder>(input);
-    DecodeResult result = rows->open(limits);
-    if (!result.decoded()) return {std::move(result), nullptr};
-    return {std::move(result), std::move(rows)};
+    return openedBy(std::make_unique<BmpRowDecoder>(input), limits);
 }
 
 DecodeResult decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                        PixelBuffer& out) {
-    const MemoryInput input(bytes);
-    return readWhole(openBmpRows(input, limits), out);
+    return readWhole(openBmpRows(MemoryInput(bytes), limits), out);
 }
 
 }  // namespace imageproc::codecs

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/picture/Decoders.h"
+#include "platform/picture/GifCodes.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/Refusals.h"
@@ -43,28 +44,6 @@ int byteAt(const PictureInput& input, std::int64_t at) {
     std::uint8_t byte = 0;
     return input.read(at, {&byte, 1}) == 1 ? byte : -1;
 }
-
-// Bytes read in order from a place in the file on, through a buffer; -1 past the end.
-class ByteReader {
-public:
-    ByteReader(const PictureInput& input, std::int64_t at) : input_(input), at_(at) {}
-    int next() {
-        if (next_ == end_) {
-            const std::int64_t got = input_.read(at_, buffer_);
-            if (got <= 0) return -1;
-            at_ += got;
-            next_ = 0;
-            end_ = static_cast<std::size_t>(got);
-        }
-        return buffer_[next_++];
-    }
-
-private:
-    const PictureInput& input_;
-    std::int64_t at_;
-    std::array<std::uint8_t, 16 * 1024> buffer_;
-    std::size_t next_ = 0, end_ = 0;
-};
 
 struct GifCloser {
     void operator()(GifFileType* gif) const {
@@ -104,60 +83,6 @@ DecodeResult giflibFailure(int error) {
                 refusal::inCodecWords("GIF", text ? text : "unknown error"));
         }
     }
-}
-
-// giflib makes up pixels for a code the table does not hold yet, so the codes are checked
-// here first, up to the last one the frame needs: what follows it changes no pixel. `data`
-// starts at the first sub-block after the minimum code size.
-bool lzwCodesValid(ByteReader data, int minCodeSize, std::int64_t pixels) {
-    constexpr int kMaxCodes = 4096;
-    const int clear = 1 << minCodeSize;
-    const int end = clear + 1;
-    std::array<std::uint16_t, kMaxCodes> length{};
-    std::fill_n(length.begin(), clear, 1);
-    int codeSize = minCodeSize + 1;
-    int next = clear + 2;
-    int previous = -1;  // none: the first code after a clear
-    std::uint32_t bits = 0;
-    int bitCount = 0;
-    while (pixels > 0) {
-        const int blockBytes = data.next();
-        if (blockBytes <= 0) break;  // the frame's end, or the file's
-        for (int i = 0; i < blockBytes && pixels > 0; ++i) {
-            const int byte = data.next();
-            if (byte < 0) return true;  // cut short: giflib says so
-            bits |= static_cast<std::uint32_t>(byte) << bitCount;
-            bitCount += 8;
-            while (bitCount >= codeSize && pixels > 0) {
-                const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
-                bits >>= codeSize;
-                bitCount -= codeSize;
-                if (code == clear) {
-                    codeSize = minCodeSize + 1;
-                    next = clear + 2;
-                    previous = -1;
-                    continue;
-                }
-                if (code == end) return true;  // giflib reports the pixels it lacks
-                if (previous < 0) {
-                    if (code > clear) return false;
-                    pixels -= 1;
-                    previous = code;
-                    continue;
-                }
-                if (code > next) return false;
-                const int produced = code == next ? length[previous] + 1 : length[code];
-                pixels -= produced;
-                if (next < kMaxCodes) {
-                    length[next] = static_cast<std::uint16_t>(length[previous] + 1);
-                    ++next;
-                    if (next == 1 << codeSize && codeSize < 12) ++codeSize;
-                }
-                previous = code;
-            }
-        }
-    }
-    return true;  // cut short: giflib says so
 }
 
 struct Palette {
@@ -209,8 +134,8 @@ DecodeResult decodeFrame(GifFileType& gif, const Source& source, int transparent
             !check.decoded())
             return check;
         const int minCodeSize = byteAt(*source.input, source.offset - 1);
-        if (!lzwCodesValid(ByteReader(*source.input, source.offset), minCodeSize,
-                           frameWidth * frameHeight))
+        if (!gif::lzwCodesValid(*source.input, source.offset, minCodeSize,
+                                frameWidth * frameHeight))
             return damagedData("has an LZW code beyond the table");
     }
     if (!out.resize(static_cast<int>(width), static_cast<int>(height))) return outOfMemory();
@@ -315,10 +240,7 @@ private:
 }  // namespace
 
 OpenedPictureRows openGifRows(const PictureInput& input, const DecodeLimits& limits) {
-    auto rows = std::make_unique<GifRows>(input, limits);
-    DecodeResult result = rows->open();
-    if (!result.decoded()) return {std::move(result), nullptr};
-    return {std::move(result), std::move(rows)};
+    return openedBy(std::make_unique<GifRows>(input, limits));
 }
 
 DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,

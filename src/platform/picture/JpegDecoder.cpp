@@ -144,17 +144,13 @@ private:
 }  // namespace
 
 OpenedPictureRows openJpegRows(const PictureInput& input, const DecodeLimits& limits) {
-    auto rows = std::make_unique<JpegRows>(memoryLimitOf(limits));
-    DecodeResult result = rows->open(input, limits);
-    if (!result.decoded()) return {std::move(result), nullptr};
-    return {std::move(result), std::move(rows)};
+    return openedBy(std::make_unique<JpegRows>(memoryLimitOf(limits)), input, limits);
 }
 
 DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                         PixelBuffer& out) {
     if (bytes.empty()) return DecodeResult::failed("The file is empty, not a picture");
-    const MemoryInput input(bytes);
-    return readWhole(openJpegRows(input, limits), out);
+    return readWhole(openJpegRows(MemoryInput(bytes), limits), out);
 }
 
 }  // namespace imageproc::codecs

@@ -63,6 +63,11 @@ OpenedPictureRows openPictureRows(const PictureInput& input, const DecodeLimits&
     return {unrecognisedRefusal(first), nullptr};
 }
 
+OpenedPictureRows openedIf(DecodeResult result, std::unique_ptr<PictureRows> rows) {
+    if (!result.decoded()) rows.reset();
+    return {std::move(result), std::move(rows)};
+}
+
 DecodeResult readWhole(OpenedPictureRows opened, PixelBuffer& out) {
     if (!opened.result.decoded()) return std::move(opened.result);
     return opened.rows->readAll(out);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PictureInput.h"
@@ -54,6 +55,16 @@ struct OpenedPictureRows {
     DecodeResult result;
     std::unique_ptr<PictureRows> rows;
 };
+
+// The decoder whose header was read with `result`; none unless it was read.
+OpenedPictureRows openedIf(DecodeResult result, std::unique_ptr<PictureRows> rows);
+
+// The decoder once its open(args) has read the header.
+template <class Rows, class... Args>
+OpenedPictureRows openedBy(std::unique_ptr<Rows> rows, const Args&... args) {
+    DecodeResult result = rows->open(args...);
+    return openedIf(std::move(result), std::move(rows));
+}
 
 // The decoder of each format, from its header; the size checked against limits.
 OpenedPictureRows openBmpRows(const PictureInput& input, const DecodeLimits& limits);

@@ -11,6 +11,7 @@
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/PngPixels.h"
 #include "platform/picture/Refusals.h"
 
 // PNG over libspng, read from a stream over the picture's input: by rows through the library's
@@ -22,6 +23,10 @@
 namespace imageproc::codecs {
 
 namespace {
+
+using png::composeRgba16;
+using png::composeRgba8;
+using png::spreadRgb8;
 
 // The largest ancillary chunk, and all of them together, that a picture may carry.
 constexpr std::size_t kChunkLimit = 16u << 20;
@@ -54,46 +59,6 @@ DecodeResult spngFailure(int error) {
     }
 }
 
-// x * a / 255 for 8-bit x and a, rounded as the painter rounds.
-std::uint32_t mul8(std::uint32_t x, std::uint32_t a) {
-    const std::uint32_t t = x * a;
-    return (t + (t >> 8) + 0x80) >> 8;
-}
-
-// x * a / 65535 for 16-bit x and a, rounded as the painter rounds.
-std::uint32_t mul16(std::uint32_t x, std::uint32_t a) {
-    const std::uint64_t t = std::uint64_t{x} * a;
-    return static_cast<std::uint32_t>((t + (t >> 16) + 0x8000) >> 16);
-}
-
-// A 16-bit sample to 8 bits, to nearest.
-std::uint32_t to8(std::uint32_t x) {
-    return (x + 128) / 257;
-}
-
-constexpr std::uint32_t kBackgroundChannel = kPictureBackground & 0xFF;
-
-// Source-over onto the background: the sample premultiplied, plus the background times the
-// rest of the alpha. Opaque and fully transparent pixels come out exact.
-std::uint32_t over8(const std::uint8_t* rgba) {
-    const std::uint32_t a = rgba[3];
-    const std::uint32_t back = mul8(kBackgroundChannel, 255 - a);
-    return PixelBuffer::kOpaque | (mul8(rgba[0], a) + back) << 16 | (mul8(rgba[1], a) + back) << 8 |
-           (mul8(rgba[2], a) + back);
-}
-
-// The painter premultiplies a 16-bit pixel in 16 bits, rounds it to 8, and composes in 8 bits.
-std::uint32_t over16(const std::uint16_t* rgba) {
-    const std::uint32_t a = rgba[3];
-    if (a == 0xFFFF) {
-        return PixelBuffer::kOpaque | to8(rgba[0]) << 16 | to8(rgba[1]) << 8 | to8(rgba[2]);
-    }
-    if (a == 0) return kPictureBackground;
-    const std::uint32_t back = mul8(kBackgroundChannel, 255 - to8(a));
-    return PixelBuffer::kOpaque | (to8(mul16(rgba[0], a)) + back) << 16 |
-           (to8(mul16(rgba[1], a)) + back) << 8 | (to8(mul16(rgba[2], a)) + back);
-}
-
 bool hasTransparency(spng_ctx* context) {
     spng_trns transparency{};
     return spng_get_trns(context, &transparency) == 0;
@@ -110,28 +75,6 @@ int formatOf(Samples samples) {
     return samples == Samples::Rgba16 ? SPNG_FMT_RGBA16
            : samples == Samples::Rgb8 ? SPNG_FMT_RGB8
                                       : SPNG_FMT_RGBA8;
-}
-
-void composeRgba16(const std::uint16_t* samples, std::uint32_t* target, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i)
-        target[i] = over16(samples + i * 4);
-}
-
-// Three bytes a pixel at the front of target, spread from the back, where no sample not yet read
-// is overwritten.
-void spreadRgb8(std::uint32_t* target, std::size_t pixels) {
-    const auto* samples = reinterpret_cast<const std::uint8_t*>(target);
-    for (std::size_t i = pixels; i-- > 0;) {
-        const std::uint8_t* rgb = samples + i * 3;
-        target[i] = PixelBuffer::kOpaque | std::uint32_t{rgb[0]} << 16 |
-                    std::uint32_t{rgb[1]} << 8 | rgb[2];
-    }
-}
-
-void composeRgba8(std::uint32_t* target, std::size_t pixels) {
-    const auto* samples = reinterpret_cast<const std::uint8_t*>(target);
-    for (std::size_t i = 0; i < pixels; ++i)
-        target[i] = over8(samples + i * 4);
 }
 
 // The file's bytes as libspng reads them: in order, from the start.
@@ -296,16 +239,12 @@ private:
 }  // namespace
 
 OpenedPictureRows openPngRows(const PictureInput& input, const DecodeLimits& limits) {
-    auto rows = std::make_unique<PngRows>(input);
-    DecodeResult result = rows->open(limits);
-    if (!result.decoded()) return {std::move(result), nullptr};
-    return {std::move(result), std::move(rows)};
+    return openedBy(std::make_unique<PngRows>(input), limits);
 }
 
 DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                        PixelBuffer& out) {
-    const MemoryInput input(bytes);
-    return readWhole(openPngRows(input, limits), out);
+    return readWhole(openPngRows(MemoryInput(bytes), limits), out);
 }
 
 }  // namespace imageproc::codecs
