@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/Descriptor.h"
@@ -118,7 +119,10 @@ ReadBuffer::Memory pictureFileMemory() {
 }
 
 std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
-    std::int64_t pixels = limits.maxPixelBytes / 4;
+    // Without a memory limit, a bound that the sum below cannot overflow.
+    constexpr std::int64_t kUnbounded = std::numeric_limits<std::int64_t>::max() / 16;
+    std::int64_t pixels = limits.maxPixelBytes > 0 ? limits.maxPixelBytes / 4 : kUnbounded;
+    if (limits.maxPixels > 0) pixels = std::min(pixels, limits.maxPixels);
     if (limits.maxSide > 0)
         pixels = std::min(pixels, std::int64_t{limits.maxSide} * limits.maxSide);
     // Eight bytes a pixel and a filter byte a row of one pixel; the rest for metadata.
