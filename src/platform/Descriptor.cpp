@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/Stop.h"
 
@@ -180,6 +182,22 @@ int readAll(int fd, ReadBuffer& bytes, std::int64_t limit) {
     }
     if (static_cast<std::int64_t>(size) > limit) return EFBIG;
     return 0;
+}
+
+Descriptor unnamedTemporaryFile(int& error) {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    error = 0;
+    Descriptor file(::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.valid()) return file;
+    std::string name = std::string(folder) + "/.imageproc-XXXXXX";
+    file.reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (!file.valid()) {
+        error = lastError();
+        return file;
+    }
+    ::unlink(name.c_str());
+    return file;
 }
 
 DescriptorWriter::DescriptorWriter(int fd, WriteCall write) : fd_(fd), write_(write) {

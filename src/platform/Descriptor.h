@@ -72,6 +72,11 @@ int readSome(int fd, std::span<char> into, std::size_t& got);
 // more than limit bytes; EINTR on a stop. Throws std::bad_alloc when the memory cannot be had.
 int readAll(int fd, ReadBuffer& bytes, std::int64_t limit);
 
+// A file of no name to read and write, in $TMPDIR or /tmp: unnamed (O_TMPFILE) where the file
+// system allows it, else named and unlinked at once, so that nothing is left behind. Not valid,
+// with error set, when none can be made.
+Descriptor unnamedTemporaryFile(int& error);
+
 // The system's write, or a stand-in a test gives.
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 

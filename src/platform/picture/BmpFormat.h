@@ -90,16 +90,21 @@ Refusal damaged(const std::string& what);
 // The file header and the info header, and whether their fields fit together.
 Refusal readHeaders(Bytes file, Header& h);
 
+// The bytes from the start of the file that hold every header, the masks and the palette.
+inline constexpr std::size_t kHeadBytes = 2048;
+
 // The colour masks after a 40-byte header, the palette's place and size, the pixels' place.
-Refusal readLayout(Bytes file, Header& h, Layout& layout);
+// `head` is the file's first kHeadBytes (all of it when it is shorter), `fileBytes` its size.
+Refusal readLayout(Bytes head, std::uint64_t fileBytes, Header& h, Layout& layout);
 
 Palette readPalette(Bytes file, const Layout& layout);
 
 // Bytes from one stored row to the next, padding included.
 std::int64_t rowBytesOf(const Header& h);
 
-// Rows stored as they are; the caller has checked that every row is there.
-void readRows(Bytes pixels, const Header& h, const Palette& colours, PixelBuffer& out);
+// One row stored as it is, rowBytesOf(h) bytes at `stored`, into h.width pixels at `row`.
+void readRow(const std::uint8_t* stored, const Header& h, const Palette& colours,
+             std::uint32_t* row);
 
 // Run-length rows (RLE8, or RLE4 when fourBits), bottom-up.
 Refusal readRuns(Bytes data, bool fourBits, const Palette& colours, PixelBuffer& out);

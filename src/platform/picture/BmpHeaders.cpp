@@ -206,11 +206,11 @@ Refusal readHeaders(Bytes file, Header& h) {
     return checkHeader(h);
 }
 
-Refusal readLayout(Bytes file, Header& h, Layout& layout) {
+Refusal readLayout(Bytes file, std::uint64_t fileBytes, Header& h, Layout& layout) {
     // A file cut off before its pixels is incomplete rather than damaged: its header says it
     // was larger.
-    if (h.pixelOffset > file.size()) {
-        if (h.fileBytes > file.size()) return endsEarly();
+    if (h.pixelOffset > fileBytes) {
+        if (h.fileBytes > fileBytes) return endsEarly();
         return damaged("pixel data would begin past the end of the file");
     }
     std::size_t at = kFileHeaderBytes + h.infoBytes;

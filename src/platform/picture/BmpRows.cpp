@@ -82,11 +82,6 @@ BitfieldPixels bitfieldsOf(const Header& h) {
 
 // Rows stored as they are.
 
-// The buffer's row for a stored row: rows are stored bottom-up unless the height was negative.
-std::uint32_t* targetRow(PixelBuffer& out, const Header& h, int storedRow) {
-    return out.row(h.topDown ? storedRow : out.height() - 1 - storedRow);
-}
-
 void readIndexedRow(const std::uint8_t* src, unsigned bits, const Palette& colours,
                     std::uint32_t* dst, int width) {
     if (bits == 8) {
@@ -147,24 +142,19 @@ std::int64_t rowBytesOf(const Header& h) {
     return (h.width * h.bitsPerPixel + 31) / 32 * 4;
 }
 
-void readRows(Bytes pixels, const Header& h, const Palette& colours, PixelBuffer& out) {
-    const std::int64_t rowBytes = rowBytesOf(h);
-    const int width = out.width();
+void readRow(const std::uint8_t* stored, const Header& h, const Palette& colours,
+             std::uint32_t* row) {
+    const auto width = static_cast<int>(h.width);
     const unsigned bits = h.bitsPerPixel;
-    const bool plain32 = bits == 32 && h.compression == kRgb;
-    const BitfieldPixels fields = bitfieldsOf(h);
-    for (int y = 0; y < out.height(); ++y) {
-        const std::uint8_t* src = pixels.data() + y * rowBytes;
-        std::uint32_t* dst = targetRow(out, h, y);
-        if (bits <= 8) {
-            readIndexedRow(src, bits, colours, dst, width);
-        } else if (bits == 24) {
-            readRgb24Row(src, dst, width);
-        } else if (plain32 && !fields.hasAlpha) {
-            readRgb32Row(src, dst, width);
-        } else {
-            readBitfieldRow(src, bits, fields, dst, width);
-        }
+    if (bits <= 8) {
+        readIndexedRow(stored, bits, colours, row, width);
+    } else if (bits == 24) {
+        readRgb24Row(stored, row, width);
+    } else if (const BitfieldPixels fields = bitfieldsOf(h);
+               bits == 32 && h.compression == kRgb && !fields.hasAlpha) {
+        readRgb32Row(stored, row, width);
+    } else {
+        readBitfieldRow(stored, bits, fields, row, width);
     }
 }
 

@@ -21,8 +21,13 @@ DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
         return {DecodeStatus::Oversized, {}, clamp(width), clamp(height)};
     }
     // Both are at least 1, so the product only overflows past 2^63: compare by division.
+    if (limits.maxPixels > 0 && width > limits.maxPixels / height) {
+        return DecodeResult::failed(refusal::tooLarge(
+            std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the limit of " + std::to_string(limits.maxPixels)));
+    }
     const std::int64_t pixelLimit = limits.maxPixelBytes / 4;
-    if (width > pixelLimit / height) {
+    if (limits.maxPixelBytes > 0 && width > pixelLimit / height) {
         return DecodeResult::failed(refusal::tooLarge(
             std::to_string(width) + " x " + std::to_string(height) + " pixels need more than " +
             std::to_string(limits.maxPixelBytes / (1024 * 1024)) + " MB"));

@@ -27,8 +27,12 @@ inline constexpr std::uint32_t kPictureBackground = 0xFFF0F0F0u;
 enum class Format { Unknown, Bmp, Gif, Jpeg, Png };
 
 struct DecodeLimits {
-    // A header announcing more pixel memory than this is refused before any is taken.
+    // A header announcing more pixel memory than this is refused before any is taken; at 0 or
+    // below, no limit on pixel memory.
     std::int64_t maxPixelBytes = kPixelMemoryLimitMb * 1024 * 1024;
+    // Above 0: a picture of more pixels than this is refused from its header, before any pixel
+    // memory is taken. For the row decoders (RowDecoder.h), whose memory follows the width.
+    std::int64_t maxPixels = 0;
     // Above 0: a picture wider or higher than this is refused from its header, undecoded, as
     // Oversized. The batch front end, which shows nothing, sets the largest picture it takes.
     int maxSide = 0;
@@ -55,8 +59,8 @@ struct DecodeResult {
 };
 
 // What a decoder calls with the size its header announces, before it takes pixel memory:
-// Decoded when the size may be decoded, else the refusal (too much memory, a size below 1, or
-// Oversized).
+// Decoded when the size may be decoded, else the refusal (a size below 1, Oversized, too many
+// pixels or too much memory).
 DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
                                 const DecodeLimits& limits);
 

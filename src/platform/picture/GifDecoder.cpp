@@ -2,36 +2,47 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/picture/Decoders.h"
+#include "platform/picture/GifCodes.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/Refusals.h"
 
-// The first frame of a GIF over giflib, read record by record so that an animation's later
-// frames are never decoded. The picture is the logical screen, as the toolkit's reader gave it:
-// the frame drawn at its place, the rest of the screen in the background colour (the picture
-// box's background when the frame has a transparent index).
+// The first frame of a GIF over giflib, read record by record through a callback over the
+// picture's input, so that an animation's later frames are never decoded, and decoded whole. The
+// picture is the logical screen, as the toolkit's reader gave it: the frame drawn at its place, the
+// rest of the screen in the background colour (the picture box's background when the frame has a
+// transparent index).
 
 namespace imageproc::codecs {
 
 namespace {
 
+// The file's bytes as giflib reads them, in order; what it has read ends at offset.
 struct Source {
-    std::span<const std::uint8_t> bytes;
-    std::size_t offset = 0;
+    const PictureInput* input;
+    std::int64_t offset = 0;
 };
 
 int readSource(GifFileType* gif, GifByteType* into, int length) {
     auto* source = static_cast<Source*>(gif->UserData);
-    const std::size_t left = source->bytes.size() - source->offset;
-    const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(length, 0)));
-    std::memcpy(into, source->bytes.data() + source->offset, n);
-    source->offset += n;
-    return static_cast<int>(n);
+    const std::int64_t got =
+        source->input->read(source->offset, {into, static_cast<std::size_t>(std::max(length, 0))});
+    if (got < 0) return 0;  // giflib takes a short read for a failed one
+    source->offset += got;
+    return static_cast<int>(got);
+}
+
+// The byte at `at`, or -1 past the end of the file.
+int byteAt(const PictureInput& input, std::int64_t at) {
+    std::uint8_t byte = 0;
+    return input.read(at, {&byte, 1}) == 1 ? byte : -1;
 }
 
 struct GifCloser {
@@ -72,58 +83,6 @@ DecodeResult giflibFailure(int error) {
                 refusal::inCodecWords("GIF", text ? text : "unknown error"));
         }
     }
-}
-
-// giflib makes up pixels for a code the table does not hold yet, so the codes are checked
-// here first, up to the last one the frame needs: what follows it changes no pixel. `data`
-// starts at the first sub-block after the minimum code size.
-bool lzwCodesValid(std::span<const std::uint8_t> data, int minCodeSize, std::int64_t pixels) {
-    constexpr int kMaxCodes = 4096;
-    const int clear = 1 << minCodeSize;
-    const int end = clear + 1;
-    std::array<std::uint16_t, kMaxCodes> length{};
-    std::fill_n(length.begin(), clear, 1);
-    int codeSize = minCodeSize + 1;
-    int next = clear + 2;
-    int previous = -1;  // none: the first code after a clear
-    std::uint32_t bits = 0;
-    int bitCount = 0;
-    std::size_t at = 0;
-    while (pixels > 0 && at < data.size() && data[at] != 0) {
-        const std::size_t blockEnd = std::min(data.size(), at + 1 + data[at]);
-        for (++at; at < blockEnd && pixels > 0; ++at) {
-            bits |= std::uint32_t{data[at]} << bitCount;
-            bitCount += 8;
-            while (bitCount >= codeSize && pixels > 0) {
-                const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
-                bits >>= codeSize;
-                bitCount -= codeSize;
-                if (code == clear) {
-                    codeSize = minCodeSize + 1;
-                    next = clear + 2;
-                    previous = -1;
-                    continue;
-                }
-                if (code == end) return true;  // giflib reports the pixels it lacks
-                if (previous < 0) {
-                    if (code > clear) return false;
-                    pixels -= 1;
-                    previous = code;
-                    continue;
-                }
-                if (code > next) return false;
-                const int produced = code == next ? length[previous] + 1 : length[code];
-                pixels -= produced;
-                if (next < kMaxCodes) {
-                    length[next] = static_cast<std::uint16_t>(length[previous] + 1);
-                    ++next;
-                    if (next == 1 << codeSize && codeSize < 12) ++codeSize;
-                }
-                previous = code;
-            }
-        }
-    }
-    return true;  // cut short: giflib says so
 }
 
 struct Palette {
@@ -174,9 +133,9 @@ DecodeResult decodeFrame(GifFileType& gif, const Source& source, int transparent
         if (DecodeResult check = checkAnnouncedSize(frameWidth, frameHeight, frameLimits);
             !check.decoded())
             return check;
-        const int minCodeSize = source.bytes[source.offset - 1];
-        if (!lzwCodesValid(source.bytes.subspan(source.offset), minCodeSize,
-                           frameWidth * frameHeight))
+        const int minCodeSize = byteAt(*source.input, source.offset - 1);
+        if (!gif::lzwCodesValid(*source.input, source.offset, minCodeSize,
+                                frameWidth * frameHeight))
             return damagedData("has an LZW code beyond the table");
     }
     if (!out.resize(static_cast<int>(width), static_cast<int>(height))) return outOfMemory();
@@ -212,21 +171,19 @@ DecodeResult decodeFrame(GifFileType& gif, const Source& source, int transparent
 
 // giflib reads the minimum code size with the frame's descriptor and refuses some sizes as a
 // read failure, so it is checked here first, from the descriptor at `record`.
-bool minCodeSizeAllowed(std::span<const std::uint8_t> bytes, std::size_t record) {
-    constexpr std::size_t kDescriptor = 9;
-    if (record + kDescriptor > bytes.size()) return true;  // cut short: giflib says so
-    const std::uint8_t flags = bytes[record + 8];
-    const std::size_t palette = (flags & 0x80) ? 3u * (2u << (flags & 7)) : 0;
-    const std::size_t at = record + kDescriptor + palette;
-    if (at >= bytes.size()) return true;
-    return bytes[at] >= 2 && bytes[at] <= 8;
+bool minCodeSizeAllowed(const PictureInput& input, std::int64_t record) {
+    constexpr std::int64_t kDescriptor = 9;
+    const int flags = byteAt(input, record + 8);
+    if (flags < 0) return true;  // cut short: giflib says so
+    const std::int64_t palette = (flags & 0x80) ? 3 * (2 << (flags & 7)) : 0;
+    const int size = byteAt(input, record + kDescriptor + palette);
+    if (size < 0) return true;
+    return size >= 2 && size <= 8;
 }
 
-}  // namespace
-
-DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                       PixelBuffer& out) {
-    Source source{bytes, 0};
+DecodeResult decodeGifFrom(const PictureInput& input, const DecodeLimits& limits,
+                           PixelBuffer& out) {
+    Source source{&input, 0};
     int error = 0;
     GifFile gif(DGifOpen(&source, readSource, &error));
     if (!gif) return giflibFailure(error);
@@ -237,7 +194,7 @@ DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& 
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return giflibFailure(gif->Error);
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
-                if (!minCodeSizeAllowed(bytes, source.offset))
+                if (!minCodeSizeAllowed(input, source.offset))
                     return damaged("data has an LZW minimum code size outside 2 to 8");
                 if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return giflibFailure(gif->Error);
                 return decodeFrame(*gif, source, transparent, limits, out);
@@ -261,6 +218,34 @@ DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& 
                 return giflibFailure(D_GIF_ERR_WRONG_RECORD);
         }
     }
+}
+
+// The first frame, decoded when the decoder is opened: its size is the screen's, or the frame's
+// extent when the screen has none.
+class GifRows final : public WholeRows {
+public:
+    GifRows(const PictureInput& input, const DecodeLimits& limits)
+        : input_(input), limits_(limits) {}
+    DecodeResult open() { return decodeNow(); }
+
+private:
+    DecodeResult decodeWhole(PixelBuffer& out) override {
+        return decodeGifFrom(input_, limits_, out);
+    }
+
+    const PictureInput& input_;
+    DecodeLimits limits_;
+};
+
+}  // namespace
+
+OpenedPictureRows openGifRows(const PictureInput& input, const DecodeLimits& limits) {
+    return openedBy(std::make_unique<GifRows>(input, limits));
+}
+
+DecodeResult decodeGif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                       PixelBuffer& out) {
+    return decodeGifFrom(MemoryInput(bytes), limits, out);
 }
 
 }  // namespace imageproc::codecs

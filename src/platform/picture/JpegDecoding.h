@@ -24,6 +24,10 @@ namespace imageproc {
 class PixelBuffer;
 }
 
+namespace imageproc::codecs {
+class PictureInput;
+}
+
 namespace imageproc::codecs::jpeg {
 
 // A progressive picture may have any number of scans, each a pass over the blocks, and a scan
@@ -41,12 +45,19 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
-// The file's bytes, handed to the library a slice at a time (JpegSource.cpp says why).
+// The file's bytes, read into a buffer and handed to the library from there a slice at a time
+// (JpegSource.cpp says why): 128 slices of 500 bytes, so that every slice but the file's last
+// has the same 500 bytes wherever the buffer was filled.
+inline constexpr std::size_t kSourceBufferBytes = 128 * 500;
 struct Source {
     jpeg_source_mgr library;  // first, so the library's pointer to it leads here
-    const JOCTET* bytes;
-    std::size_t size;
-    std::size_t sliceEnd;  // where the slice the library holds ends
+    const PictureInput* input;
+    std::int64_t size;
+    std::int64_t sliceEnd;     // where the slice the library holds ends, in the file
+    std::int64_t bufferStart;  // where the buffer's bytes lie in the file
+    std::int64_t bufferBytes;
+    int readError;  // errno of a read that failed, 0 while none has
+    JOCTET buffer[kSourceBufferBytes];
 };
 
 // Everything a longjmp may cross: plain data only.
@@ -55,6 +66,7 @@ struct Decoding {
     ErrorManager errors;
     jpeg_progress_mgr progress;
     Source source;
+    bool started;  // jpeg_start_decompress was called
 };
 
 // The output width of the widest decode libjpeg supports fits an int; the library checks it.
@@ -72,8 +84,8 @@ void watchDecoding(Decoding& d);
 // Why the decoding stopped, in the user's words.
 DecodeResult refusal(const Decoding& d, long memoryLimit);
 
-// Gives the library the file's bytes; an empty file stops at once.
-void useSource(Decoding& d, const std::uint8_t* bytes, std::size_t size);
+// Gives the library the file's bytes; an empty file stops at once, a failed read as an error.
+void useSource(Decoding& d, const PictureInput& input);
 
 // The EXIF orientation from the APP1 segments that the header's reading kept, 1 without one.
 // May throw std::bad_alloc.
@@ -82,5 +94,9 @@ int orientationOf(const Decoding& d);
 // Decodes every row into `out`, which is the size of the upright picture. Calls into the
 // library, so it may leave through the jump point.
 void decodeUpright(Decoding& d, PixelBuffer& out, int orientation);
+
+// Decodes the next `count` rows as they are stored, row i at out + i x stride (which may be
+// negative), mirrored if asked. May leave through the jump point.
+void readScanlines(Decoding& d, std::uint32_t* out, std::ptrdiff_t stride, int count, bool mirror);
 
 }  // namespace imageproc::codecs::jpeg

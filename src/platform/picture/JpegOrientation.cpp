@@ -14,7 +14,7 @@ namespace imageproc::codecs::jpeg {
 
 namespace {
 
-// Rows decoded at a time when the picture is turned on its side.
+// Rows decoded at a time.
 constexpr int kStripRows = 16;
 
 // Adobe's inverted CMYK, in place: each pixel's four bytes become its 0xFFRRGGBB word.
@@ -28,24 +28,12 @@ void cmykToRgb(std::uint32_t* row, int width) {
 }
 
 // Orientations 1 to 4 keep the rows whole: each is decoded straight into its place.
-void decodeRows(Decoding& d, PixelBuffer& out, int orientation, bool cmyk) {
-    const int width = outputWidth(d), height = outputHeight(d);
+void decodeRows(Decoding& d, PixelBuffer& out, int orientation) {
+    const int height = outputHeight(d);
     const bool flip = orientation == 3 || orientation == 4;
     const bool mirror = orientation == 2 || orientation == 3;
-    JSAMPROW rows[kStripRows];
-    while (d.info.output_scanline < d.info.output_height) {
-        const int y = static_cast<int>(d.info.output_scanline);
-        const int count = std::min(kStripRows, height - y);
-        for (int i = 0; i < count; ++i)
-            rows[i] = reinterpret_cast<JSAMPROW>(out.row(flip ? height - 1 - (y + i) : y + i));
-        const int got =
-            static_cast<int>(jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count)));
-        for (int i = 0; i < got; ++i) {
-            auto* row = reinterpret_cast<std::uint32_t*>(rows[i]);
-            if (cmyk) cmykToRgb(row, width);
-            if (mirror) std::reverse(row, row + width);
-        }
-    }
+    readScanlines(d, out.row(flip ? height - 1 : 0), flip ? -out.stride() : out.stride(), height,
+                  mirror);
 }
 
 // Orientations 5 to 8 turn rows into columns: a strip of rows is decoded, then each of its
@@ -100,11 +88,31 @@ int orientationOf(const Decoding& d) {
 }
 
 void decodeUpright(Decoding& d, PixelBuffer& out, int orientation) {
-    const bool cmyk = d.info.out_color_space == JCS_CMYK;
     if (orientation >= 5) {
-        decodeTurned(d, out, orientation, cmyk);
+        decodeTurned(d, out, orientation, d.info.out_color_space == JCS_CMYK);
     } else {
-        decodeRows(d, out, orientation, cmyk);
+        decodeRows(d, out, orientation);
+    }
+}
+
+void readScanlines(Decoding& d, std::uint32_t* out, std::ptrdiff_t stride, int count, bool mirror) {
+    const int width = outputWidth(d);
+    const bool cmyk = d.info.out_color_space == JCS_CMYK;
+    // Never past the last row, where the library would return none.
+    count = std::min(count, static_cast<int>(d.info.output_height - d.info.output_scanline));
+    JSAMPROW rows[kStripRows];
+    for (int done = 0; done < count;) {
+        const int strip = std::min(kStripRows, count - done);
+        for (int i = 0; i < strip; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(out + (done + i) * stride);
+        const int got =
+            static_cast<int>(jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(strip)));
+        for (int i = 0; i < got; ++i) {
+            auto* row = reinterpret_cast<std::uint32_t*>(rows[i]);
+            if (cmyk) cmykToRgb(row, width);
+            if (mirror) std::reverse(row, row + width);
+        }
+        done += got;
     }
 }
 

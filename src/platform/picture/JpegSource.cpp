@@ -1,10 +1,13 @@
-// How the file's bytes reach libjpeg: from memory, a slice at a time.
+// How the file's bytes reach libjpeg: read from the picture's input, a slice at a time.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/picture/JpegDecoding.h"
+#include "platform/picture/PictureInput.h"
 
 namespace imageproc::codecs::jpeg {
 
@@ -12,9 +15,10 @@ namespace {
 
 // libjpeg-turbo decodes a baseline MCU on a fast path when its buffer holds at least 512 bytes
 // for each block of the MCU, and that path takes a code no table holds for a zero, silently;
-// the path it takes otherwise reports the code. Slices shorter than 512 bytes keep it on that
-// path, which gives the same pixels for every good file.
-constexpr std::size_t kSliceBytes = 500;
+// the path it takes otherwise reports the code. Slices shorter than 512 bytes (kSliceBytes)
+// keep it on that path, which gives the same pixels for every good file.
+constexpr std::int64_t kSliceBytes = 500;
+static_assert(kSourceBufferBytes % kSliceBytes == 0);
 
 Source& sourceOf(j_decompress_ptr info) {
     return *reinterpret_cast<Source*>(info->src);
@@ -26,7 +30,21 @@ void startSource(j_decompress_ptr) {}
 
 boolean nextSlice(j_decompress_ptr info) {
     Source& source = sourceOf(info);
-    if (source.sliceEnd == source.size) {
+    const std::int64_t start = source.sliceEnd;
+    if (start >= source.bufferStart + source.bufferBytes && start < source.size) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+            source.size - start, static_cast<std::int64_t>(kSourceBufferBytes)));
+        errno = 0;
+        const std::int64_t got = source.input->read(start, std::span(source.buffer, want));
+        if (got < 0) {
+            source.readError = errno != 0 ? errno : EIO;
+            ERREXIT(info, JERR_FILE_READ);
+        }
+        source.bufferStart = start;
+        source.bufferBytes = got;
+    }
+    const std::int64_t got = std::min(kSliceBytes, source.bufferStart + source.bufferBytes - start);
+    if (got <= 0) {
         // Past the end of the file: an end marker stands in, after the warning that refuses it.
         static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
         WARNMS(info, JWRN_JPEG_EOF);
@@ -34,10 +52,9 @@ boolean nextSlice(j_decompress_ptr info) {
         info->src->bytes_in_buffer = sizeof kEnd;
         return TRUE;
     }
-    const std::size_t start = source.sliceEnd;
-    source.sliceEnd = std::min(source.size, start + kSliceBytes);
-    info->src->next_input_byte = source.bytes + start;
-    info->src->bytes_in_buffer = source.sliceEnd - start;
+    source.sliceEnd = start + got;
+    info->src->next_input_byte = source.buffer + (start - source.bufferStart);
+    info->src->bytes_in_buffer = static_cast<std::size_t>(got);
     return TRUE;
 }
 
@@ -59,11 +76,11 @@ void endSource(j_decompress_ptr) {}
 
 }  // namespace
 
-void useSource(Decoding& d, const std::uint8_t* bytes, std::size_t size) {
-    if (size == 0) ERREXIT(&d.info, JERR_INPUT_EMPTY);
+void useSource(Decoding& d, const PictureInput& input) {
+    if (input.size() == 0) ERREXIT(&d.info, JERR_INPUT_EMPTY);
     d.source = {};
-    d.source.bytes = bytes;
-    d.source.size = size;
+    d.source.input = &input;
+    d.source.size = input.size();
     d.source.library.init_source = startSource;
     d.source.library.fill_input_buffer = nextSlice;
     d.source.library.skip_input_data = skipBytes;

@@ -2,6 +2,7 @@
 // it jumps back to the decoder's jump point. Every warning comes to emitMessage, the one place
 // that decides what is accepted.
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -79,6 +80,7 @@ DecodeResult refusal(const Decoding& d, long memoryLimit) {
     const ErrorManager& errors = d.errors;
     const std::string message = errors.message;
     const auto failed = [](std::string reason) { return DecodeResult::failed(std::move(reason)); };
+    if (d.source.readError != 0) return failed(std::strerror(d.source.readError));
     switch (errors.stop) {
         case Stop::TooManyScans:
             return failed("The picture file has too many JPEG scans to decode: more than " +

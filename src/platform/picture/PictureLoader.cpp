@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
+#include "platform/picture/PictureInput.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
@@ -18,14 +21,6 @@ namespace {
 using codecs::DecodeResult;
 using codecs::DecodeStatus;
 
-DecodeResult systemError(int error) {
-    return DecodeResult::failed(std::strerror(error));
-}
-
-DecodeResult emptyFile() {
-    return DecodeResult::failed("The file is empty, not a picture");
-}
-
 DecodeResult tooLarge(std::int64_t limit) {
     return DecodeResult::failed("The file is too large to be a picture: it holds more than " +
                                 std::to_string(limit / (1024 * 1024)) + " MB");
@@ -34,7 +29,7 @@ DecodeResult tooLarge(std::int64_t limit) {
 // What a file the decoders do not read seems to be, from its first bytes; empty when unknown.
 std::string_view kindOf(std::span<const std::uint8_t> bytes) {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
-                                std::min<std::size_t>(bytes.size(), 512));
+                                std::min<std::size_t>(bytes.size(), kRecognisedBytes));
     const auto startsWith = [&](std::string_view magic) { return head.starts_with(magic); };
     const auto part = [&](std::size_t at, std::size_t n) {
         return at <= head.size() ? head.substr(at, n) : std::string_view{};
@@ -71,31 +66,6 @@ std::string_view kindOf(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-DecodeResult unrecognised(std::span<const std::uint8_t> bytes) {
-    std::string reason = "The file is not a picture this program reads";
-    const std::string_view kind = kindOf(bytes);
-    if (!kind.empty()) reason += ": it seems to be " + std::string(kind);
-    return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
-}
-
-// Why a file is not read as a picture, in the loader's words; ok for a kind it reads.
-DecodeResult checkKind(FileKind kind, const LoadOptions& options) {
-    switch (kind) {
-        case FileKind::Regular:
-            return DecodeResult::ok();
-        case FileKind::Folder:
-            return DecodeResult::failed("The file is a folder, not a picture");
-        case FileKind::Device:
-            return DecodeResult::failed("The file is a device, not a picture");
-        case FileKind::Stream:
-            if (options.readStreams) return DecodeResult::ok();
-            break;
-        case FileKind::Other:
-            break;
-    }
-    return DecodeResult::failed("The file is not a regular file");
-}
-
 Readable readableOf(const LoadOptions& options) {
     return options.readStreams ? Readable::FilesAndStreams : Readable::Files;
 }
@@ -112,12 +82,47 @@ void releaseFileMemory(ReadBuffer::Block block) noexcept {
 
 }  // namespace
 
+DecodeResult systemRefusal(int error) {
+    return DecodeResult::failed(std::strerror(error));
+}
+
+DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options) {
+    switch (kind) {
+        case FileKind::Regular:
+            return DecodeResult::ok();
+        case FileKind::Folder:
+            return DecodeResult::failed("The file is a folder, not a picture");
+        case FileKind::Device:
+            return DecodeResult::failed("The file is a device, not a picture");
+        case FileKind::Stream:
+            if (options.readStreams) return DecodeResult::ok();
+            break;
+        case FileKind::Other:
+            break;
+    }
+    return DecodeResult::failed("The file is not a regular file");
+}
+
+DecodeResult unrecognisedRefusal(std::span<const std::uint8_t> bytes) {
+    std::string reason = "The file is not a picture this program reads";
+    const std::string_view kind = kindOf(bytes);
+    if (!kind.empty()) reason += ": it seems to be " + std::string(kind);
+    return {DecodeStatus::Unrecognised, std::move(reason), 0, 0};
+}
+
+DecodeResult emptyFileRefusal() {
+    return DecodeResult::failed("The file is empty, not a picture");
+}
+
 ReadBuffer::Memory pictureFileMemory() {
     return {allocateFileMemory, releaseFileMemory};
 }
 
 std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits) {
-    std::int64_t pixels = limits.maxPixelBytes / 4;
+    // Without a memory limit, a bound that the sum below cannot overflow.
+    constexpr std::int64_t kUnbounded = std::numeric_limits<std::int64_t>::max() / 16;
+    std::int64_t pixels = limits.maxPixelBytes > 0 ? limits.maxPixelBytes / 4 : kUnbounded;
+    if (limits.maxPixels > 0) pixels = std::min(pixels, limits.maxPixels);
     if (limits.maxSide > 0)
         pixels = std::min(pixels, std::int64_t{limits.maxSide} * limits.maxSide);
     // Eight bytes a pixel and a filter byte a row of one pixel; the rest for metadata.
@@ -130,39 +135,28 @@ DecodeResult LoadPicture(const std::string& path, const LoadOptions& options, Pi
     // Never waits to open: a FIFO read as a stream waits for its writer in its reads, as cat
     // does, and a stop ends the wait.
     const OpenedFile file = openToRead(path, readableOf(options));
-    if (file.error != 0) return systemError(file.error);
-    if (!file.fd.valid()) return checkKind(file.kind, options);
-    return LoadPictureFrom(file.fd.get(), path, options, into, bytes);
+    if (file.error != 0) return systemRefusal(file.error);
+    if (!file.fd.valid()) return fileKindRefusal(file.kind, options);
+    return LoadPictureFrom(file.fd.get(), options, into, bytes);
 }
 
-DecodeResult LoadPictureFrom(int fd, const std::string& /*name*/, const LoadOptions& options,
-                             PixelBuffer& into, ReadBuffer& bytes) {
+DecodeResult LoadPictureFrom(int fd, const LoadOptions& options, PixelBuffer& into,
+                             ReadBuffer& bytes) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return systemError(errno);
-    if (DecodeResult kind = checkKind(kindOf(info.st_mode), options); !kind.decoded()) return kind;
+    if (::fstat(fd, &info) != 0) return systemRefusal(errno);
+    if (DecodeResult kind = fileKindRefusal(kindOf(info.st_mode), options); !kind.decoded())
+        return kind;
     const std::int64_t limit = maxPictureFileBytes(options.limits);
     if (const int error = readAll(fd, bytes, limit)) {
-        return error == EFBIG ? tooLarge(limit) : systemError(error);
+        return error == EFBIG ? tooLarge(limit) : systemRefusal(error);
     }
     return DecodePicture(bytes, options.limits, into);
 }
 
 DecodeResult DecodePicture(std::span<const std::uint8_t> bytes, const codecs::DecodeLimits& limits,
                            PixelBuffer& into) {
-    if (bytes.empty()) return emptyFile();
-    switch (codecs::sniff(bytes)) {
-        case codecs::Format::Bmp:
-            return codecs::decodeBmp(bytes, limits, into);
-        case codecs::Format::Gif:
-            return codecs::decodeGif(bytes, limits, into);
-        case codecs::Format::Jpeg:
-            return codecs::decodeJpeg(bytes, limits, into);
-        case codecs::Format::Png:
-            return codecs::decodePng(bytes, limits, into);
-        case codecs::Format::Unknown:
-            break;
-    }
-    return unrecognised(bytes);
+    const codecs::MemoryInput input(bytes);
+    return codecs::readWhole(codecs::openPictureRows(input, limits), into);
 }
 
 }  // namespace imageproc

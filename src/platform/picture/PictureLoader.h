@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "platform/Descriptor.h"
 #include "platform/ReadBuffer.h"
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
@@ -29,10 +30,10 @@ struct LoadOptions {
 codecs::DecodeResult LoadPicture(const std::string& path, const LoadOptions& options,
                                  PixelBuffer& into, ReadBuffer& bytes);
 
-// The same for a file already open (standard input for "-"), which stays open. The reasons do
-// not repeat `name`: the front ends put the file's name before them.
-codecs::DecodeResult LoadPictureFrom(int fd, const std::string& name, const LoadOptions& options,
-                                     PixelBuffer& into, ReadBuffer& bytes);
+// The same for a file already open (standard input for "-"), which stays open. The reasons name
+// no file: the front ends put the file's name before them.
+codecs::DecodeResult LoadPictureFrom(int fd, const LoadOptions& options, PixelBuffer& into,
+                                     ReadBuffer& bytes);
 
 // Decodes bytes already read, by the format their first bytes name.
 codecs::DecodeResult DecodePicture(std::span<const std::uint8_t> bytes,
@@ -45,5 +46,20 @@ ReadBuffer::Memory pictureFileMemory();
 // The largest file a picture within the limits can be: 16-bit RGBA PNG stored uncompressed,
 // plus room for what a picture file carries beside its pixels.
 std::int64_t maxPictureFileBytes(const codecs::DecodeLimits& limits);
+
+// The loader's words for a file it does not read as a picture, for every reader of picture files
+// (PictureInput.h): the system's reason for an error number; a folder, a device or another kind
+// of file that is not read (a stream unless options.readStreams), ok for a kind that is read;
+// an empty file.
+codecs::DecodeResult systemRefusal(int error);
+codecs::DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options);
+codecs::DecodeResult emptyFileRefusal();
+
+// The bytes a file is recognised by: its format, or what it seems to be when it is none of them.
+inline constexpr std::size_t kRecognisedBytes = 512;
+
+// The refusal of a file of no format the decoders read, naming what its first bytes (as many as
+// kRecognisedBytes) seem to be.
+codecs::DecodeResult unrecognisedRefusal(std::span<const std::uint8_t> head);
 
 }  // namespace imageproc

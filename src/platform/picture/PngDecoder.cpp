@@ -1,21 +1,32 @@
 #include <spng.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "platform/picture/Decoders.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/picture/PixelBuffer.h"
+#include "platform/picture/PngPixels.h"
 #include "platform/picture/Refusals.h"
 
-// PNG over libspng. The pixels are those the toolkit's reader gave and its painter composed:
-// no gamma or colour profile applied, 16-bit samples rounded to 8 bits, and a picture with
-// transparency drawn over the picture box's background with the painter's integer arithmetic.
+// PNG over libspng, read from a stream over the picture's input: by rows through the library's
+// progressive decoding, or whole when interlaced. The pixels are those the toolkit's reader gave
+// and its painter composed: no gamma or colour profile applied, 16-bit samples rounded to 8
+// bits, and a picture with transparency drawn over the picture box's background with the
+// painter's integer arithmetic.
 
 namespace imageproc::codecs {
 
 namespace {
+
+using png::composeRgba16;
+using png::composeRgba8;
+using png::spreadRgb8;
 
 // The largest ancillary chunk, and all of them together, that a picture may carry.
 constexpr std::size_t kChunkLimit = 16u << 20;
@@ -48,118 +59,192 @@ DecodeResult spngFailure(int error) {
     }
 }
 
-// x * a / 255 for 8-bit x and a, rounded as the painter rounds.
-std::uint32_t mul8(std::uint32_t x, std::uint32_t a) {
-    const std::uint32_t t = x * a;
-    return (t + (t >> 8) + 0x80) >> 8;
-}
-
-// x * a / 65535 for 16-bit x and a, rounded as the painter rounds.
-std::uint32_t mul16(std::uint32_t x, std::uint32_t a) {
-    const std::uint64_t t = std::uint64_t{x} * a;
-    return static_cast<std::uint32_t>((t + (t >> 16) + 0x8000) >> 16);
-}
-
-// A 16-bit sample to 8 bits, to nearest.
-std::uint32_t to8(std::uint32_t x) {
-    return (x + 128) / 257;
-}
-
-constexpr std::uint32_t kBackgroundChannel = kPictureBackground & 0xFF;
-
-// Source-over onto the background: the sample premultiplied, plus the background times the
-// rest of the alpha. Opaque and fully transparent pixels come out exact.
-std::uint32_t over8(const std::uint8_t* rgba) {
-    const std::uint32_t a = rgba[3];
-    const std::uint32_t back = mul8(kBackgroundChannel, 255 - a);
-    return PixelBuffer::kOpaque | (mul8(rgba[0], a) + back) << 16 | (mul8(rgba[1], a) + back) << 8 |
-           (mul8(rgba[2], a) + back);
-}
-
-// The painter premultiplies a 16-bit pixel in 16 bits, rounds it to 8, and composes in 8 bits.
-std::uint32_t over16(const std::uint16_t* rgba) {
-    const std::uint32_t a = rgba[3];
-    if (a == 0xFFFF) {
-        return PixelBuffer::kOpaque | to8(rgba[0]) << 16 | to8(rgba[1]) << 8 | to8(rgba[2]);
-    }
-    if (a == 0) return kPictureBackground;
-    const std::uint32_t back = mul8(kBackgroundChannel, 255 - to8(a));
-    return PixelBuffer::kOpaque | (to8(mul16(rgba[0], a)) + back) << 16 |
-           (to8(mul16(rgba[1], a)) + back) << 8 | (to8(mul16(rgba[2], a)) + back);
-}
-
 bool hasTransparency(spng_ctx* context) {
     spng_trns transparency{};
     return spng_get_trns(context, &transparency) == 0;
 }
 
+// How the samples become pixels, chosen from the header.
+enum class Samples {
+    Rgba16,  // composed from 16 bits a sample
+    Rgb8,    // opaque: libspng adds an alpha channel slowly, so three bytes a pixel are spread
+    Rgba8,   // as large as our pixels: decoded in place, then composed
+};
+
+int formatOf(Samples samples) {
+    return samples == Samples::Rgba16 ? SPNG_FMT_RGBA16
+           : samples == Samples::Rgb8 ? SPNG_FMT_RGB8
+                                      : SPNG_FMT_RGBA8;
+}
+
+// The file's bytes as libspng reads them: in order, from the start.
+struct Stream {
+    const PictureInput* input;
+    std::int64_t offset = 0;
+    int error = 0;  // errno of a read that failed
+};
+
+int readStream(spng_ctx*, void* user, void* into, std::size_t length) {
+    auto* stream = static_cast<Stream*>(user);
+    errno = 0;
+    const std::int64_t got =
+        stream->input->read(stream->offset, {static_cast<std::uint8_t*>(into), length});
+    if (got < 0) {
+        stream->error = errno != 0 ? errno : EIO;
+        return SPNG_IO_ERROR;
+    }
+    stream->offset += got;
+    return static_cast<std::size_t>(got) == length ? 0 : SPNG_IO_EOF;
+}
+
+class PngRows final : public WholeRows {
+public:
+    explicit PngRows(const PictureInput& input) : context_(spng_ctx_new(0)) {
+        stream_.input = &input;
+    }
+
+    DecodeResult open(const DecodeLimits& limits) {
+        spng_ctx* context = context_.get();
+        if (!context) return outOfMemory();
+        // The sizes themselves are checked against our limit below, from the header.
+        constexpr std::uint32_t kSideLimit = 1u << 24;
+        spng_set_image_limits(context, kSideLimit, kSideLimit);
+        spng_set_chunk_limits(context, kChunkLimit, kChunkCacheLimit);
+        // A chunk whose CRC is wrong may hold wrong pixels or a wrong transparency: refused.
+        spng_set_crc_action(context, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+        if (int e = spng_set_png_stream(context, readStream, &stream_)) return failure(e);
+        spng_ihdr header{};
+        if (int e = spng_get_ihdr(context, &header)) return failure(e);
+        if (DecodeResult check = checkAnnouncedSize(header.width, header.height, limits);
+            !check.decoded())
+            return check;
+        setSize(static_cast<int>(header.width), static_cast<int>(header.height));
+        samples_ = header.bit_depth == 16 ? Samples::Rgba16
+                   : header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8 &&
+                           !hasTransparency(context)
+                       ? Samples::Rgb8
+                       : Samples::Rgba8;
+        interlaced_ = header.interlace_method != 0;
+        return DecodeResult::ok();
+    }
+
+    DecodeResult readRows(std::uint32_t* out, std::ptrdiff_t stride, int count) override {
+        if (interlaced_) return WholeRows::readRows(out, stride, count);
+        if (!started_) {
+            if (int e = spng_decode_image(context_.get(), nullptr, 0, formatOf(samples_),
+                                          flags() | SPNG_DECODE_PROGRESSIVE))
+                return failure(e);
+            started_ = true;
+            if (samples_ == Samples::Rgba16) {
+                try {
+                    wide_.resize(static_cast<std::size_t>(width()) * 4);
+                } catch (const std::bad_alloc&) {
+                    return outOfMemory();
+                }
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (DecodeResult row = readRow(out + i * stride); !row.decoded()) return row;
+        }
+        return DecodeResult::ok();
+    }
+
+    DecodeResult finish() override { return interlaced_ ? WholeRows::finish() : readEnd(); }
+
+    DecodeResult readAll(PixelBuffer& out) override {
+        return interlaced_ ? WholeRows::readAll(out) : PictureRows::readAll(out);
+    }
+
+private:
+    int flags() const { return samples_ == Samples::Rgb8 ? 0 : SPNG_DECODE_TRNS; }
+
+    DecodeResult readRow(std::uint32_t* row) {
+        const auto pixels = static_cast<std::size_t>(width());
+        const bool wide = samples_ == Samples::Rgba16;
+        void* into = wide ? static_cast<void*>(wide_.data()) : row;
+        const std::size_t bytes = pixels * (wide ? 8 : samples_ == Samples::Rgb8 ? 3 : 4);
+        // The last row is decoded with SPNG_EOI.
+        if (int e = spng_decode_row(context_.get(), into, bytes); e != 0 && e != SPNG_EOI)
+            return failure(e);
+        if (wide) {
+            composeRgba16(wide_.data(), row, pixels);
+        } else if (samples_ == Samples::Rgb8) {
+            spreadRgb8(row, pixels);
+        } else {
+            composeRgba8(row, pixels);
+        }
+        return DecodeResult::ok();
+    }
+
+    DecodeResult decodeWhole(PixelBuffer& out) override {
+        if (!out.resize(width(), height())) return outOfMemory();
+        const std::size_t pixels = std::size_t(width()) * std::size_t(height());
+        std::uint32_t* target = out.bits();
+        if (samples_ == Samples::Rgba16) {
+            std::vector<std::uint16_t> samples;
+            try {
+                samples.resize(pixels * 4);
+            } catch (const std::bad_alloc&) {
+                return outOfMemory();
+            }
+            if (int e = spng_decode_image(context_.get(), samples.data(), samples.size() * 2,
+                                          SPNG_FMT_RGBA16, flags()))
+                return failure(e);
+            composeRgba16(samples.data(), target, pixels);
+        } else {
+            const std::size_t bytes = pixels * (samples_ == Samples::Rgb8 ? 3 : 4);
+            if (int e =
+                    spng_decode_image(context_.get(), target, bytes, formatOf(samples_), flags()))
+                return failure(e);
+            if (samples_ == Samples::Rgb8) {
+                spreadRgb8(target, pixels);
+            } else {
+                composeRgba8(target, pixels);
+            }
+        }
+        return readEnd();
+    }
+
+    // The chunks after the pixels up to the end, so that a file cut off there is refused too.
+    // libspng does not read the end chunk's CRC: the end chunk is looked for whole where its
+    // reading stopped, whether or not the library read the CRC.
+    DecodeResult readEnd() {
+        if (int e = spng_decode_chunks(context_.get())) return failure(e);
+        static constexpr std::uint8_t kEnd[] = {0,   0,   0,    0,    'I',  'E',
+                                                'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        std::uint8_t around[sizeof kEnd + 4] = {};
+        const std::int64_t from =
+            std::max<std::int64_t>(0, stream_.offset - std::int64_t{sizeof kEnd});
+        const std::int64_t got = stream_.input->read(from, around);
+        if (got < 0) return failure(SPNG_IO_ERROR);
+        if (!::memmem(around, static_cast<std::size_t>(got), kEnd, sizeof kEnd))
+            return failure(SPNG_EOF);
+        return DecodeResult::ok();
+    }
+
+    DecodeResult failure(int error) const {
+        if (error == SPNG_IO_ERROR && stream_.error != 0)
+            return DecodeResult::failed(std::strerror(stream_.error));
+        return spngFailure(error);
+    }
+
+    std::unique_ptr<spng_ctx, ContextFree> context_;
+    Stream stream_;
+    Samples samples_ = Samples::Rgba8;
+    bool interlaced_ = false;
+    bool started_ = false;
+    std::vector<std::uint16_t> wide_;  // a row of 16-bit samples
+};
+
 }  // namespace
+
+OpenedPictureRows openPngRows(const PictureInput& input, const DecodeLimits& limits) {
+    return openedBy(std::make_unique<PngRows>(input), limits);
+}
 
 DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                        PixelBuffer& out) {
-    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
-    spng_ctx* context = owner.get();
-    if (!context) return outOfMemory();
-    // The sizes themselves are checked against our limit below, from the header.
-    constexpr std::uint32_t kSideLimit = 1u << 24;
-    spng_set_image_limits(context, kSideLimit, kSideLimit);
-    spng_set_chunk_limits(context, kChunkLimit, kChunkCacheLimit);
-    // A chunk whose CRC is wrong may hold wrong pixels or a wrong transparency: refused.
-    spng_set_crc_action(context, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-    if (int e = spng_set_png_buffer(context, bytes.data(), bytes.size())) return spngFailure(e);
-
-    spng_ihdr header{};
-    if (int e = spng_get_ihdr(context, &header)) return spngFailure(e);
-    if (DecodeResult check = checkAnnouncedSize(header.width, header.height, limits);
-        !check.decoded())
-        return check;
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    const std::size_t pixels = std::size_t{header.width} * header.height;
-    if (!out.resize(width, height)) return outOfMemory();
-
-    if (header.bit_depth == 16) {
-        std::vector<std::uint16_t> samples;
-        try {
-            samples.resize(pixels * 4);
-        } catch (const std::bad_alloc&) {
-            return outOfMemory();
-        }
-        if (int e = spng_decode_image(context, samples.data(), samples.size() * 2, SPNG_FMT_RGBA16,
-                                      SPNG_DECODE_TRNS))
-            return spngFailure(e);
-        std::uint32_t* target = out.bits();
-        for (std::size_t i = 0; i < pixels; ++i)
-            target[i] = over16(&samples[i * 4]);
-    } else if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8 &&
-               !hasTransparency(context)) {
-        // libspng adds an alpha channel slowly: three bytes a pixel are decoded into the front
-        // of the buffer and spread from the back, where no sample not yet read is overwritten.
-        std::uint32_t* target = out.bits();
-        if (int e = spng_decode_image(context, target, pixels * 3, SPNG_FMT_RGB8, 0))
-            return spngFailure(e);
-        const auto* samples = reinterpret_cast<const std::uint8_t*>(target);
-        for (std::size_t i = pixels; i-- > 0;) {
-            const std::uint8_t* rgb = samples + i * 3;
-            target[i] = PixelBuffer::kOpaque | std::uint32_t{rgb[0]} << 16 |
-                        std::uint32_t{rgb[1]} << 8 | rgb[2];
-        }
-    } else {
-        // Eight bits a sample are as large as our pixels: decoded in place, then composed.
-        std::uint32_t* target = out.bits();
-        if (int e =
-                spng_decode_image(context, target, pixels * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
-            return spngFailure(e);
-        auto* samples = reinterpret_cast<const std::uint8_t*>(target);
-        for (std::size_t i = 0; i < pixels; ++i)
-            target[i] = over8(samples + i * 4);
-    }
-    // The chunks after the pixels up to the end, so that a file cut off there is refused too;
-    // libspng does not read the end chunk's CRC.
-    if (int e = spng_decode_chunks(context)) return spngFailure(e);
-    static constexpr std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    if (!::memmem(bytes.data(), bytes.size(), kEnd, sizeof kEnd)) return spngFailure(SPNG_EOF);
-    return DecodeResult::ok();
+    return readWhole(openPngRows(MemoryInput(bytes), limits), out);
 }
 
 }  // namespace imageproc::codecs

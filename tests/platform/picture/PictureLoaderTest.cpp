@@ -146,12 +146,12 @@ TEST_F(PictureLoader, readsAPipeInTheBatchOnly) {
     const std::string gif = smallGif();
     {
         PipeWriter pipe(gif);
-        const DecodeResult result = LoadPictureFrom(pipe.readEnd(), "-", batch(), pixels_, bytes_);
+        const DecodeResult result = LoadPictureFrom(pipe.readEnd(), batch(), pixels_, bytes_);
         ASSERT_TRUE(result.decoded()) << result.reason;
         EXPECT_TRUE(samePixels(pixels_, oldLoaderPixels(gif)));
     }
     PipeWriter pipe(gif);
-    EXPECT_EQ(LoadPictureFrom(pipe.readEnd(), "-", desktop(), pixels_, bytes_).reason,
+    EXPECT_EQ(LoadPictureFrom(pipe.readEnd(), desktop(), pixels_, bytes_).reason,
               "The file is not a regular file");
 }
 
@@ -170,7 +170,7 @@ TEST_F(PictureLoader, refusesAFileLargerThanAnyPictureWithinTheLimit) {
     std::string stream = smallGif();
     stream.resize(static_cast<std::size_t>(limit) + 1);
     PipeWriter pipe(stream);
-    EXPECT_EQ(LoadPictureFrom(pipe.readEnd(), "-", options, pixels_, bytes_).reason, expected);
+    EXPECT_EQ(LoadPictureFrom(pipe.readEnd(), options, pixels_, bytes_).reason, expected);
 }
 
 TEST_F(PictureLoader, passesTheLimitsToTheDecoders) {
