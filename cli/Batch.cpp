@@ -48,7 +48,8 @@ private:
     // How the lines name the input list.
     std::string listName() const;
     std::string outputFolder() const;
-    int jobCount(std::optional<std::size_t> total) const;
+    int wantedJobs() const;
+    static int jobCount(std::optional<std::size_t> total, int wanted);
     // Gives the jobs the next entry; false at the end of the inputs.
     bool handOut(InputList& inputs, OrderedJobs& jobs);
     JobResult process(const std::string& input, const std::string& name, const std::string& output);
@@ -93,10 +94,9 @@ std::string Batch::outputFolder() const {
 // As many as asked for (one a usable processor by default), no more than the bound, and no more
 // than there are pictures when that is known. A single picture is run on this thread (0): a job
 // thread would only add its start and two hand-overs to the process.
-int Batch::jobCount(std::optional<std::size_t> total) const {
+int Batch::jobCount(std::optional<std::size_t> total, int wanted) {
     if (total && *total == 1) return 0;
-    const int threads = wantedJobs();
-    return total ? static_cast<int>(std::clamp<std::size_t>(*total, 1, threads)) : threads;
+    return total ? static_cast<int>(std::clamp<std::size_t>(*total, 1, wanted)) : wanted;
 }
 
 // The jobs asked for, or one a usable processor, within the bound (warning once when asked for
@@ -267,10 +267,11 @@ int Batch::run() {
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
                             total);
-    const int threads = jobCount(total);
+    const int wanted = wantedJobs();
+    const int threads = jobCount(total, wanted);
     // Fewer pictures than jobs (one large scan): the jobs left over paint a picture's bands.
-    if (total && *total < static_cast<std::size_t>(wantedJobs()))
-        options_.threads = wantedJobs() / static_cast<int>(*total);
+    if (total && *total < static_cast<std::size_t>(wanted))
+        options_.threads = wanted / static_cast<int>(*total);
     // A lone worker is spared most of its page faults by huge pages; several that start at once
     // were slowed by taking theirs together (large_memory::askForHugePages).
     large_memory::askForHugePages(threads <= 1);

@@ -20,19 +20,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 // One line in this many has its offset kept: reading a name again skips fewer lines than this.
 constexpr std::size_t kMarkEvery = 256;
 
-// An unnamed file for the copy of a list that cannot be read twice, in $TMPDIR or /tmp; -1 when
-// none can be made. It never has a name anyone sees, so nothing is left behind.
-int unnamedFile() {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0') folder = "/tmp";
-    const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string name = std::string(folder) + "/.imageproc-list-XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(name.c_str());
-    return named;
-}
-
 }  // namespace
 
 InputList::InputList(std::vector<std::string> commandLine, int listFd, std::string listName,
@@ -52,7 +39,9 @@ InputList::InputList(std::vector<std::string> commandLine, int listFd, std::stri
         rereadFd_ = fd_;
         rereadStart_ = static_cast<std::uint64_t>(at);
     } else {
-        copyFd_ = unnamedFile();
+        // The copy of a list that cannot be read twice; -1 when none can be made.
+        int error = 0;
+        copyFd_ = unnamedTemporaryFile(error).release();
         rereadFd_ = copyFd_;
     }
 }

@@ -116,7 +116,12 @@ Ending Run::run(const std::string& input, const std::string& output) {
         codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality, started);
     if (!encoder) return failedOutput(output, started.reason, started.error);
 
-    const pipeline::PipelineResult carried = pipeline::runPlan(*rows.rows, *encoder, plan);
+    pipeline::PipelineOptions carrying;
+    // Threads pay for themselves on large pictures only: an 800 x 800 one is a few bands.
+    constexpr std::int64_t kManyBands = 4'000'000;
+    if (static_cast<std::int64_t>(width) * height >= kManyBands) carrying.threads = options_.threads;
+    const pipeline::PipelineResult carried =
+        pipeline::runPlan(*rows.rows, *encoder, plan, carrying);
     if (!carried.read.decoded()) return refused(carried.read);
     if (!carried.written.ok())
         return failedOutput(output, carried.written.reason, carried.written.error);

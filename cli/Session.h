@@ -49,6 +49,7 @@ struct SessionOptions {
     bool verbose = false;                       // print each command's completion message
     bool quiet = false;                         // no warnings
     codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
+    int threads = 1;  // that paint a large picture's bands at once
 
     // The limits of --max-pixels and --desktop-limit: pictures of up to maxPixels pixels (0: no
     // limit), and with desktopLimit none wider or higher than 800, refused with the desktop

@@ -20,25 +20,15 @@ StandardInputPicture cannotHold(int error) {
     return {{}, std::string("cannot keep the picture in a temporary file: ") + std::strerror(error)};
 }
 
-// An unnamed file for the stream's bytes, kept open to the end of the process: the session opens
-// it again by its /proc name.
-int unnamedFile() {
-    const char* const folders[] = {std::getenv("TMPDIR"), "/tmp"};
-    for (const char* folder : folders) {
-        if (!folder || !*folder) continue;
-        const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-    }
-    return ::memfd_create("imageproc-standard-input", MFD_CLOEXEC);
-}
-
 }  // namespace
 
 StandardInputPicture readStandardInputPicture() {
     struct stat info {};
     if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) return {"/proc/self/fd/0", {}};
-    const int file = unnamedFile();
-    if (file < 0) return cannotHold(errno);
+    // Kept open to the end of the process: the session opens it again by its /proc name.
+    int error = 0;
+    const int file = unnamedTemporaryFile(error).release();
+    if (file < 0) return cannotHold(error);
     std::vector<char> chunk(256 * 1024);
     for (;;) {
         std::size_t got = 0;

@@ -33,6 +33,12 @@ public:
     void reset(int fd = -1);
     // Closes it now: some file systems (NFS) report a failed write only here.
     int close();
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
