@@ -13,7 +13,7 @@
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
 #include "commands/Session.h"
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::cli {
 
