@@ -7,7 +7,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::cli {
 

@@ -1,8 +1,5 @@
 #include "cli/Output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 
@@ -54,26 +51,10 @@ std::string outputPathIn(const std::string& folder, const std::string& input, Ou
     return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
 }
 
-namespace {
-
-// A pipe or FIFO opened again, non-blocking, so that the waits for room take whole pipefuls:
-// the descriptor's own flags are shared with the rest of the pipeline and stay as they are.
-// Invalid where it cannot be, and fd is written as it is; EPIPE when the reader has gone.
-int ownWriter(int fd, Descriptor& own) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return 0;
-    own.reset(
-        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    return !own.valid() && errno == ENXIO ? EPIPE : 0;
-}
-
-}  // namespace
-
 int writeAllTo(int fd, std::string_view bytes) {
-    Descriptor own;
-    int error = ownWriter(fd, own);
-    if (error == 0) error = writeAll(own.valid() ? own.get() : fd, bytes);
-    if (error == 0) error = own.close();
+    SharedStreamWriter writer(fd);
+    int error = writer.writeAll(bytes);
+    if (error == 0) error = writer.close();
     // The batch then stops without a word, and the program ends as SIGPIPE ends it.
     if (error == EPIPE) endsQuietlyForClosedOutput();
     return error;

@@ -17,7 +17,7 @@
 #include "commands/CustomFilterModel.h"
 #include "filterfile/FilterFile.h"
 #include "imageproc/Version.h"
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::cli {
 

@@ -17,9 +17,9 @@
 #include "commands/Session.h"
 #include "filters/FilterRun.h"
 #include "pipeline/Pipeline.h"
+#include "platform/NotEnoughMemory.h"
 #include "platform/OutputFile.h"
 #include "platform/picture/PictureInput.h"
-#include "platform/picture/PixelBuffer.h"
 #include "platform/picture/RowDecoder.h"
 #include "platform/picture/RowEncoder.h"
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 
 namespace {
 

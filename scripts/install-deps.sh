@@ -8,7 +8,7 @@ if [[ "${1:-}" == "--only" ]]; then
   packages=("$@")
 else
   packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
-            libgif-dev libspng-dev libcli11-dev)
+            libgif-dev libspng-dev zlib1g-dev libcli11-dev)
   if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                clang libclang-rt-14-dev desktop-file-utils man-db xclip imagemagick parallel

@@ -6,7 +6,7 @@
 
 #include "commands/Host.h"
 #include "filters/Outcome.h"
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::commands {
 

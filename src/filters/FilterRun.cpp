@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/NotEnoughMemory.h"
 #include "platform/PersistentImage.h"
 #include "platform/picture/PixelBuffer.h"
 

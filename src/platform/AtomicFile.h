@@ -40,7 +40,8 @@ struct WriteResult {
 // old one. A replaced file keeps its mode, and its owner where the process may set it, and is
 // flushed to disk before the rename; a new file is not, since it has nothing to lose. A symbolic
 // link is followed, so the file it names (or would name) is written and the link stays. A target
-// that exists and is no regular file (a FIFO, a device, a terminal) is written straight into.
+// that exists and is no regular file (a FIFO, a device, a terminal) is written into, once the
+// bytes are whole. One use of OutputFile (OutputFile.h), where "-" names a file.
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same, for bytes a source makes.

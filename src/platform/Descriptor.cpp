@@ -13,20 +13,14 @@
 #include <string>
 
 #include "platform/Stop.h"
+#include "platform/SystemCalls.h"
 
 namespace imageproc {
 
 namespace {
 
-// The reason a call just failed for; EIO where it left none, so that a failure is never taken
-// for success.
-int lastError() {
-    return errno != 0 ? errno : EIO;
-}
-
-ssize_t systemWrite(int fd, const void* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
+using detail::lastError;
+using detail::systemWrite;
 
 // A socket takes a write that never waits on its own.
 ssize_t socketWrite(int fd, const void* data, std::size_t size) {
@@ -235,6 +229,32 @@ int DescriptorWriter::writeAll(std::string_view bytes) const {
 
 int writeAll(int fd, std::string_view bytes, WriteCall write) {
     return DescriptorWriter(fd, write).writeAll(bytes);
+}
+
+namespace {
+
+// A pipe or FIFO opened again, non-blocking; invalid where it cannot be, and fd is written as
+// it is. EPIPE when the reader has gone.
+int ownWriter(int fd, Descriptor& own) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return 0;
+    own.reset(
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    return !own.valid() && errno == ENXIO ? EPIPE : 0;
+}
+
+}  // namespace
+
+SharedStreamWriter::SharedStreamWriter(int fd) : error_(ownWriter(fd, own_)) {
+    if (error_ == 0) writer_.emplace(own_.valid() ? own_.get() : fd);
+}
+
+int SharedStreamWriter::writeAll(std::string_view bytes) const {
+    return writer_ ? writer_->writeAll(bytes) : error_;
+}
+
+int SharedStreamWriter::close() {
+    return error_ != 0 ? error_ : own_.close();
 }
 
 }  // namespace imageproc

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,5 +105,22 @@ private:
 
 // The same for one piece of bytes.
 int writeAll(int fd, std::string_view bytes, WriteCall write = nullptr);
+
+// Writes to a descriptor the process was given (standard output). A pipe or FIFO is opened
+// again, non-blocking, so that the waits for room take whole pipefuls: the descriptor's own
+// flags are shared with the rest of the pipeline and stay as they are. Every write and the
+// close are EPIPE when the reader has gone before it was opened again.
+class SharedStreamWriter {
+public:
+    explicit SharedStreamWriter(int fd);
+    int writeAll(std::string_view bytes) const;
+    // Closes the descriptor opened again; the given one stays open.
+    int close();
+
+private:
+    Descriptor own_;
+    int error_;
+    std::optional<DescriptorWriter> writer_;
+};
 
 }  // namespace imageproc

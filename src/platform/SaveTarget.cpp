@@ -6,16 +6,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/SystemCalls.h"
+
 namespace imageproc::detail {
 
 namespace {
 
 // The kernel's own limit on the links one lookup follows.
 constexpr int kMaxLinks = 40;
-
-int lastError() {
-    return errno != 0 ? errno : EIO;
-}
 
 // Up to and with the last slash; empty for a name in the current folder.
 std::string folderPart(const std::string& path) {

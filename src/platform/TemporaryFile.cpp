@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemCalls.h"
 
 namespace imageproc::detail {
 
@@ -20,16 +21,6 @@ namespace {
 
 // Tries at a unique temporary name before giving up.
 constexpr int kNameTries = 100;
-
-int lastError() {
-    return errno != 0 ? errno : EIO;
-}
-
-int openIn(int folder, const std::string& name, int flags) {
-    // 0666 and the kernel applies the umask: the process-wide umask is never touched, since
-    // another thread may be creating files meanwhile.
-    return atomicFileCalls().openat(folder, name.c_str(), flags, 0666);
-}
 
 // FNV-1a: a short tag that differs between machines, the same on every start of one.
 std::string machineTag() {
@@ -58,6 +49,12 @@ std::string uniqueName() {
 
 }  // namespace
 
+int openIn(int folder, const std::string& name, int flags) {
+    // 0666 and the kernel applies the umask: the process-wide umask is never touched, since
+    // another thread may be creating files meanwhile.
+    return atomicFileCalls().openat(folder, name.c_str(), flags, 0666);
+}
+
 const std::string& temporaryPrefix() {
     // Short, so that a target name of the longest legal length still leaves room for it.
     static const std::string prefix = ".imageproc-" + machineTag() + "-";
@@ -70,7 +67,7 @@ TemporaryFile::~TemporaryFile() {
 }
 
 int TemporaryFile::createUnnamed() {
-    fd_.reset(openIn(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC));
+    fd_.reset(openIn(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC));
     if (!fd_.valid()) {
         // A kernel older than O_TMPFILE takes it for a folder and says EISDIR.
         const int error = lastError();
@@ -83,7 +80,7 @@ int TemporaryFile::createUnnamed() {
 int TemporaryFile::createNamed() {
     for (int tries = 0; tries < kNameTries; ++tries) {
         std::string name = uniqueName();
-        fd_.reset(openIn(folder_, name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC));
+        fd_.reset(openIn(folder_, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC));
         if (!fd_.valid()) {
             if (errno != EEXIST) return lastError();
             continue;

@@ -10,6 +10,10 @@ namespace imageproc::detail {
 // An unnamed file that cannot be had or named here: the save starts again with a named one.
 inline constexpr int kCannotName = -1;
 
+// Opens name in the folder (a descriptor of it) through the atomic writer's calls; a file it
+// creates gets 0666 less the umask.
+int openIn(int folder, const std::string& name, int flags);
+
 // How this machine's temporary files start: ".imageproc-", a tag of the machine's name and a
 // dash, then six letters of chance. In a folder that several machines share (NFS), each one
 // clears only its own leftovers, whose locks it can trust.
@@ -31,8 +35,10 @@ public:
     int createUnnamed();  // 0, kCannotName, or the system's reason
     int createNamed();
 
-    // The descriptor to write to, until close().
+    // The descriptor to write to, until close(); it may be read too.
     int fd() const { return fd_.get(); }
+    // The same open file, which stays open until this goes: to read the bytes back after close().
+    int held() const { return held_.get(); }
     // Closes the descriptor written to, which some file systems (NFS) fail only here; the file
     // stays open, and locked, until this goes.
     int close();

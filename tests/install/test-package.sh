@@ -55,9 +55,10 @@ lintian --fail-on error,warning --no-tag-display-limit ./*.changes >"$scratch/li
   fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
 echo "lintian finds no error and no warning in: $(echo *.deb)"
 
-# What each package needs: the CLI only libc, the C++ runtime and the picture codecs.
+# What each package needs: the CLI only libc, the C++ runtime and the picture codecs (zlib
+# among them: the PNG made on several threads deflates with it).
 mapfile -t cli_depends < <(depends_of "$cli_deb")
-allowed=" libc6 libstdc++6 libgcc-s1 libjpeg62-turbo libgif7 libspng0 "
+allowed=" libc6 libstdc++6 libgcc-s1 libjpeg62-turbo libgif7 libspng0 zlib1g "
 for package in "${cli_depends[@]}"; do
   [[ $package == libqt6* ]] && fail "imageproc-cli depends on Qt: $package"
   [[ $allowed == *" $package "* ]] || fail "imageproc-cli depends on $package"

@@ -8,13 +8,14 @@
 
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
+#include "platform/picture/BmpLayout.h"
 #include "platform/picture/PixelBuffer.h"
 
 namespace imageproc {
 
-namespace {
+namespace bmpfile {
 
-constexpr std::size_t kHeaderBytes = 14 + 40;
+namespace {
 
 // A bitmap row's pixels: blue, green, red, three bytes for each pixel 0xFFRRGGBB.
 void bgrRowPlain(std::span<const std::uint32_t> line, unsigned char* out) {
@@ -64,30 +65,55 @@ void putLe(unsigned char* out, std::uint32_t value, int bytes) {
         out[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
+}  // namespace
+
+std::size_t rowBytes(std::int64_t width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+}
+
+std::int64_t fileBytes(std::int64_t width, std::int64_t height) {
+    return static_cast<std::int64_t>(kHeaderBytes) +
+           static_cast<std::int64_t>(rowBytes(width)) * height;
+}
+
+void writeHeader(unsigned char* h, int width, int height) {
+    const auto pixelBytes = static_cast<std::uint32_t>(rowBytes(width) * height);
+    h[0] = 'B';
+    h[1] = 'M';
+    putLe(h + 2, static_cast<std::uint32_t>(kHeaderBytes) + pixelBytes, 4);
+    putLe(h + 6, 0, 4);  // reserved
+    putLe(h + 10, kHeaderBytes, 4);
+    putLe(h + 14, 40, 4);  // BITMAPINFOHEADER
+    putLe(h + 18, static_cast<std::uint32_t>(width), 4);
+    putLe(h + 22, static_cast<std::uint32_t>(height), 4);  // positive: bottom-up
+    putLe(h + 26, 1, 2);                                   // planes
+    putLe(h + 28, 24, 2);                                  // bits per pixel
+    putLe(h + 30, 0, 4);                                   // BI_RGB
+    putLe(h + 34, pixelBytes, 4);
+    putLe(h + 38, 3780, 4);  // 96 dots per inch, in pixels per metre
+    putLe(h + 42, 3780, 4);
+    putLe(h + 46, 0, 4);
+    putLe(h + 50, 0, 4);
+}
+
+void packRow(std::span<const std::uint32_t> line, unsigned char* out) {
+    bgrRow(line, out);
+    std::memset(out + 3 * line.size(), 0,
+                rowBytes(static_cast<std::int64_t>(line.size())) - 3 * line.size());
+}
+
+}  // namespace bmpfile
+
+namespace {
+
+using bmpfile::kHeaderBytes;
+
 // A 24-bit Windows bitmap of the pixels, bottom-up, rows padded to four bytes.
 class BitmapSource final : public ByteSource {
 public:
     explicit BitmapSource(const PixelBuffer& image)
-        : image_(image),
-          rowBytes_((static_cast<std::size_t>(image.width()) * 3 + 3) & ~std::size_t{3}) {
-        const auto pixelBytes = static_cast<std::uint32_t>(rowBytes_ * image.height());
-        unsigned char* h = header_;
-        h[0] = 'B';
-        h[1] = 'M';
-        putLe(h + 2, static_cast<std::uint32_t>(kHeaderBytes) + pixelBytes, 4);
-        putLe(h + 6, 0, 4);  // reserved
-        putLe(h + 10, kHeaderBytes, 4);
-        putLe(h + 14, 40, 4);  // BITMAPINFOHEADER
-        putLe(h + 18, static_cast<std::uint32_t>(image.width()), 4);
-        putLe(h + 22, static_cast<std::uint32_t>(image.height()), 4);  // positive: bottom-up
-        putLe(h + 26, 1, 2);                                           // planes
-        putLe(h + 28, 24, 2);                                          // bits per pixel
-        putLe(h + 30, 0, 4);                                           // BI_RGB
-        putLe(h + 34, pixelBytes, 4);
-        putLe(h + 38, 3780, 4);  // 96 dots per inch, in pixels per metre
-        putLe(h + 42, 3780, 4);
-        putLe(h + 46, 0, 4);
-        putLe(h + 50, 0, 4);
+        : image_(image), rowBytes_(bmpfile::rowBytes(image.width())) {
+        bmpfile::writeHeader(header_, image.width(), image.height());
     }
 
     std::size_t size() const override {
@@ -128,8 +154,7 @@ private:
     // bytes with zeros.
     void writeRow(std::size_t fileRow, unsigned char* out) const {
         const auto width = static_cast<std::size_t>(image_.width());
-        bgrRow({image_.row(image_.height() - 1 - static_cast<int>(fileRow)), width}, out);
-        std::memset(out + 3 * width, 0, rowBytes_ - 3 * width);
+        bmpfile::packRow({image_.row(image_.height() - 1 - static_cast<int>(fileRow)), width}, out);
     }
 
     const PixelBuffer& image_;

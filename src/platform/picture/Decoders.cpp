@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/picture/PixelBuffer.h"
+#include "platform/NotEnoughMemory.h"
 #include "platform/picture/Refusals.h"
 
 namespace imageproc::codecs {

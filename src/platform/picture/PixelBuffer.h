@@ -2,13 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 namespace imageproc {
-
-// What the user is told when a picture, a work surface or anything else cannot get its memory.
-inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 
 // A picture's pixels: width x height 32-bit values 0xFFRRGGBB, rows top to bottom, each row
 // contiguous and stride() pixels apart. A QImage of Format_RGB32 wraps them without a copy.

@@ -18,7 +18,8 @@ enum class RowFormat { Bmp, Png, Jpeg };
 std::string sizeRefusal(RowFormat format, std::int64_t width, std::int64_t height);
 
 // How writing went: empty reason on success, else the reason and the error number behind it
-// (ENOSPC for a full disk; 0 for an encoder's own refusal).
+// (ENOSPC for a full disk, ENOMEM where memory could not be had; 0 for an encoder's own
+// refusal).
 struct RowWriteResult {
     std::string reason;
     int error = 0;
@@ -40,8 +41,16 @@ public:
 
 // An encoder writing the file to fd from its current offset, which must be 0 for a BMP: its
 // rows go to their places (bottom-up) with pwrite, so fd must be a regular file. quality is
-// JPEG's, 1 to 100. Null with reason set when the encoder cannot start.
+// JPEG's, 1 to 100. A PNG with threads above 1 is makeParallelPngEncoder's. Null with reason
+// set when the encoder cannot start, sizeRefusal's included.
 std::unique_ptr<RowEncoder> makeRowEncoder(RowFormat format, int fd, int width, int height,
-                                           int quality, RowWriteResult& failure);
+                                           int quality, RowWriteResult& failure, int threads = 1);
+
+// A PNG for one large picture, filtered and deflated on `threads` threads: the rows are cut
+// into bands of a height that depends on the width alone, each deflated on its own and the
+// pieces joined in order into one stream, so that the bytes are the same for any thread count
+// and any way the rows are handed over. The rows are copied, and a few bands are held at once.
+std::unique_ptr<RowEncoder> makeParallelPngEncoder(int fd, int width, int height, int threads,
+                                                   RowWriteResult& failure);
 
 }  // namespace imageproc::codecs
