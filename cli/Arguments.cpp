@@ -96,8 +96,7 @@ std::string readNumbers(const Words& words, Arguments& result) {
     if (words.qualityGiven &&
         (!toInt(words.quality, result.quality) || result.quality < 1 || result.quality > 100))
         return "--quality takes a whole number from 1 to 100, not " + words.quality;
-    if (words.maxPixelsGiven &&
-        (!toInt(words.maxPixels, result.maxPixels) || result.maxPixels < 0))
+    if (words.maxPixelsGiven && (!toInt(words.maxPixels, result.maxPixels) || result.maxPixels < 0))
         return "--max-pixels takes a whole number of 0 (no limit) or more, not " + words.maxPixels;
     if (words.jobsGiven && (!toInt(words.jobs, result.jobs) || result.jobs < 1))
         return "--jobs takes a whole number of 1 or more, not " + words.jobs;

@@ -228,8 +228,7 @@ int Batch::run() {
     }
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
-        const StandardInputPicture picture =
-            readStandardInputPicture();
+        const StandardInputPicture picture = readStandardInputPicture();
         if (interrupted()) return interruptedStatus();
         if (picture.path.empty()) {
             messages_ << problemLine(kStandardInputName, picture.error);

@@ -1,10 +1,6 @@
 #include "cli/Output.h"
 
-#include <cerrno>
 #include <filesystem>
-
-#include "cli/Interrupt.h"
-#include "platform/Descriptor.h"
 
 namespace imageproc::cli {
 
@@ -49,15 +45,6 @@ std::string_view extensionOf(OutputFormat format) {
 std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format) {
     const std::filesystem::path name = std::filesystem::path(input).stem();
     return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
-}
-
-int writeAllTo(int fd, std::string_view bytes) {
-    SharedStreamWriter writer(fd);
-    int error = writer.writeAll(bytes);
-    if (error == 0) error = writer.close();
-    // The batch then stops without a word, and the program ends as SIGPIPE ends it.
-    if (error == EPIPE) endsQuietlyForClosedOutput();
-    return error;
 }
 
 }  // namespace imageproc::cli

@@ -23,10 +23,4 @@ std::string_view extensionOf(OutputFormat format);
 // with the format's extension.
 std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format);
 
-// Writes all the bytes to an open descriptor (standard output), retrying short writes and
-// waiting for room in a pipe until the batch is stopped. Returns the system's error number on
-// failure, 0 on success. A reader that has gone stops the batch without a word where SIGPIPE
-// would have ended the program (cli/Interrupt.h).
-int writeAllTo(int fd, std::string_view bytes);
-
 }  // namespace imageproc::cli

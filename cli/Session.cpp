@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/CliHost.h"
+#include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "commands/Commands.h"
 #include "commands/CustomFilter.h"
@@ -119,14 +120,19 @@ Ending Run::run(const std::string& input, const std::string& output) {
     pipeline::PipelineOptions carrying;
     // Threads pay for themselves on large pictures only: an 800 x 800 one is a few bands.
     constexpr std::int64_t kManyBands = 4'000'000;
-    if (static_cast<std::int64_t>(width) * height >= kManyBands) carrying.threads = options_.threads;
+    if (static_cast<std::int64_t>(width) * height >= kManyBands)
+        carrying.threads = options_.threads;
     const pipeline::PipelineResult carried =
         pipeline::runPlan(*rows.rows, *encoder, plan, carrying);
     if (!carried.read.decoded()) return refused(carried.read);
     if (!carried.written.ok())
         return failedOutput(output, carried.written.reason, carried.written.error);
-    if (const WriteResult committed = out.commit(); !committed.written())
+    if (const WriteResult committed = out.commit(); !committed.written()) {
+        // Standard output's reader has gone: as SIGPIPE would, the batch stops without a word.
+        if (committed.error == EPIPE && output == kStandardStream && endsQuietlyForClosedOutput())
+            return Ending::OutputFailed;
         return failedOutput(output, committed.withoutName(), committed.error);
+    }
     reportSeconds(carried.seconds);
     return Ending::Saved;
 }

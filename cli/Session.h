@@ -45,11 +45,11 @@ struct SessionOptions {
     std::string name;            // how the lines name the input; empty: its path
     bool nameEveryLine = false;  // completion lines start with the name (several inputs)
     OutputFormat format = OutputFormat::Bmp;
-    int quality = codecs::kDefaultJpegQuality;  // JPEG
-    bool verbose = false;                       // print each command's completion message
-    bool quiet = false;                         // no warnings
+    int quality = codecs::kDefaultJpegQuality;      // JPEG
+    bool verbose = false;                           // print each command's completion message
+    bool quiet = false;                             // no warnings
     codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
-    int threads = 1;  // that paint a large picture's bands at once
+    int threads = 1;                                // that paint a large picture's bands at once
 
     // The limits of --max-pixels and --desktop-limit: pictures of up to maxPixels pixels (0: no
     // limit), and with desktopLimit none wider or higher than 800, refused with the desktop

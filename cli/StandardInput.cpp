@@ -17,7 +17,8 @@ namespace imageproc::cli {
 namespace {
 
 StandardInputPicture cannotHold(int error) {
-    return {{}, std::string("cannot keep the picture in a temporary file: ") + std::strerror(error)};
+    return {{},
+            std::string("cannot keep the picture in a temporary file: ") + std::strerror(error)};
 }
 
 }  // namespace

@@ -194,11 +194,17 @@ Descriptor unnamedTemporaryFile(int& error) {
     return file;
 }
 
+detail::FileWriteCalls& detail::fileWriteCalls() {
+    static FileWriteCalls calls{systemWrite, ::pwrite};
+    return calls;
+}
+
 DescriptorWriter::DescriptorWriter(int fd, WriteCall write) : fd_(fd), write_(write) {
     struct stat info {};
     const bool stream = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
     const bool socket = stream && S_ISSOCK(info.st_mode);
-    if (!write_) write_ = socket ? socketWrite : systemWrite;
+    if (!write_)
+        write_ = socket ? socketWrite : (stream ? systemWrite : detail::fileWriteCalls().write);
     if (stream && !socket) {
         // A blocking pipe takes PIPE_BUF bytes without blocking once it has room for any.
         const int flags = ::fcntl(fd, F_GETFL);

@@ -87,6 +87,19 @@ Descriptor unnamedTemporaryFile(int& error);
 // The system's write, or a stand-in a test gives.
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 
+namespace detail {
+
+// The calls by which the writers put a regular file's bytes (DescriptorWriter's own, and the
+// BMP rows put at their places): the system's unless a test has replaced them, to make a save
+// fail as a full disk would.
+struct FileWriteCalls {
+    WriteCall write;
+    ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
+};
+FileWriteCalls& fileWriteCalls();
+
+}  // namespace detail
+
 // Writes all of the bytes given, retrying short writes. On a stream it waits for room as long as
 // it takes, or until a stop (EINTR); a blocking stream is written a pipe's atomic size at a time
 // after each wait, so that no write blocks. A write that takes nothing and names no error is

@@ -166,7 +166,8 @@ TEST_F(Cli, JpegQualityTradesSizeForFidelity) {
 // With --verbose the batch ends with its summary.
 TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
     const std::string first = picture(patternPicture(30, 20, 1), "first.png");
-    const std::string refused = picture(patternPicture(900, 5, 2), "refused.png");
+    const std::string refused = path("refused.png");
+    writeFile(refused, "not a picture");
     const std::string second = picture(patternPicture(25, 35, 3), "second.jpg");
     const std::string outFolder = path("results/diffused");
     const Result result =
@@ -176,7 +177,7 @@ TEST_F(Cli, SeveralInputsIntoAnOutputFolder) {
     EXPECT_EQ(result.status, 1);
     const std::vector<std::string> messages = lines(result.err);
     ASSERT_EQ(messages.size(), 6u) << result.err;
-    EXPECT_EQ(messages[2], "imageproc-cli: " + refused + ": " + std::string(commands::kTooLarge));
+    EXPECT_EQ(messages[2], "imageproc-cli: " + refused + ": " + loadedPicture(refused).error);
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral("^3 pictures: 2 saved, 1 refused, 0 failed, \\d+\\.\\d s$"))
                     .match(QString::fromStdString(messages[5]))

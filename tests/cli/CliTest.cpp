@@ -186,8 +186,9 @@ TEST_F(Cli, ASuccessfulRunPrintsNothingUnlessAsked) {
     EXPECT_TRUE(said[2].starts_with("2 pictures: 2 saved, 0 refused, 0 failed, ")) << said[2];
 }
 
-// A picture that cannot be loaded, or is too large: status 1, the desktop program's message on
-// standard error, and OUT not written (an OUT that was there stays as it was).
+// A picture that cannot be loaded, or is too large for --desktop-limit: status 1, the desktop
+// program's message on standard error, and OUT not written (an OUT that was there stays as it
+// was).
 TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
     const std::string notAPicture = path("notes.bmp");
     QFile file(QString::fromStdString(notAPicture));
@@ -197,11 +198,14 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
     const struct {
         std::string input;
         std::string message;
+        QString option = "--quiet";
     } cases[] = {
         {path("missing.bmp"), testing::loadedPicture(path("missing.bmp")).error},
         {notAPicture, testing::loadedPicture(notAPicture).error},
-        {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge)},
-        {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge)},
+        {picture(patternPicture(801, 10), "wide.png"), std::string(commands::kTooLarge),
+         "--desktop-limit"},
+        {picture(patternPicture(10, 801), "high.png"), std::string(commands::kTooLarge),
+         "--desktop-limit"},
         // The desktop program opens it through Qt's readers; the batch front end has no Qt.
         {picture(patternPicture(20, 10), "photo.tif"),
          testing::loadedPicture(path("photo.tif")).error},
@@ -215,14 +219,14 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         SCOPED_TRACE(c.input);
         ASSERT_FALSE(c.message.empty());
         const Result result =
-            runCli({QString::fromStdString("--input"), QString::fromStdString(c.input), "--output",
-                    QString::fromStdString(out), "smooth"});
+            runCli({c.option, QString::fromStdString("--input"), QString::fromStdString(c.input),
+                    "--output", QString::fromStdString(out), "smooth"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "imageproc-cli: " + c.input + ": " + c.message + "\n");
         EXPECT_EQ(result.out, "");
         QFile after(QString::fromStdString(out));
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll().toStdString(), "earlier");
+        EXPECT_TRUE(after.readAll().toStdString() == "earlier") << "OUT was replaced";
     }
 }
 

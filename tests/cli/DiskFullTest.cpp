@@ -12,6 +12,7 @@
 
 #include "cli/Session.h"
 #include "platform/AtomicFile.h"
+#include "platform/Descriptor.h"
 #include "support/QtPixels.h"
 #include "support/TempFolder.h"
 
@@ -24,6 +25,10 @@ detail::AtomicFileCalls systemCalls;
 int failure = 0;  // the error number the replaced call fails with
 
 ssize_t failingWrite(int, const void*, std::size_t) {
+    errno = failure;
+    return -1;
+}
+ssize_t failingWriteAt(int, const void*, std::size_t, off_t) {
     errno = failure;
     return -1;
 }
@@ -50,8 +55,15 @@ void PrintTo(const SaveFailure& c, std::ostream* out) {
 
 class DiskFull : public ::testing::TestWithParam<SaveFailure> {
 protected:
-    void SetUp() override { systemCalls = detail::atomicFileCalls(); }
-    void TearDown() override { detail::atomicFileCalls() = systemCalls; }
+    void SetUp() override {
+        systemCalls = detail::atomicFileCalls();
+        fileCalls = detail::fileWriteCalls();
+    }
+    void TearDown() override {
+        detail::atomicFileCalls() = systemCalls;
+        detail::fileWriteCalls() = fileCalls;
+    }
+    detail::FileWriteCalls fileCalls{};
     TempFolder folder;
 };
 
@@ -66,6 +78,8 @@ TEST_P(DiskFull, IsTheErrorNumbersOfNoRoomAndOfAQuota) {
         detail::atomicFileCalls().fsync = failingFolderSync;
     } else {
         detail::atomicFileCalls().write = failingWrite;
+        // The encoders write their rows into the output file as they make them.
+        detail::fileWriteCalls() = {failingWrite, failingWriteAt};
     }
 
     std::ostringstream lines;

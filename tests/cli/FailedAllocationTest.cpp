@@ -1,8 +1,9 @@
 // imageproc-cli whose memory runs out where it takes a picture's pixels: the built program in a
-// child process, with an allocator preloaded that refuses one allocation of the picture's size.
-// A 400 x 300 picture's pixels take 480,000 bytes: the first such allocation holds the decoded
-// picture. There is no second one: the batch's filter runs paint the picture itself, with no work
-// surface (the desktop program's runs, which make one, are tested without a display).
+// child process, with an allocator preloaded that refuses one allocation of the size of a band's
+// pixels. A 400 x 300 picture goes through in bands of 256 rows, and Smooth and Emboss read the
+// row below a band too: 400 x 257 pixels of 4 bytes, 411,200 bytes, taken once for the picture.
+// There is no second one: the bands are painted in place, with no work surface (the desktop
+// program's runs, which make one, are tested without a display).
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 namespace imageproc::testing {
 namespace {
 
-constexpr const char* kNoPicture = "480000:1";
-constexpr const char* kNoSecondPicture = "480000:2";
+constexpr const char* kNoPicture = "411200:1";
+constexpr const char* kNoSecondPicture = "411200:2";
 
 // The built program in the folder, with the allocator preloaded that refuses the allocation named
 // by failing ("size:nth").
@@ -80,7 +81,7 @@ TEST_F(NoPictureMemory, TheBatchCountsItAsFailed) {
 // work surface would have come from, changes nothing.
 TEST_F(NoPictureMemory, AFilterRunNeedsNoSecondPicture) {
     const Result r =
-        runFailing(folder, {"large.bmp", "-o", "out.bmp", "smooth", "diffuse"}, kNoSecondPicture);
+        runFailing(folder, {"large.bmp", "-o", "out.bmp", "smooth", "emboss"}, kNoSecondPicture);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exists("out.bmp"));
 }

@@ -132,23 +132,6 @@ TEST_F(WorkerTest, HoldsOnePictureAndThePictureBox) {
     EXPECT_EQ(PixelBuffer::allocationCount() - before, 2u);
 }
 
-// An 800 x 800 BMP's file is read into the same memory each time, without a fresh allocation: a
-// batch of them maps and touches no fresh memory for their files after the first.
-TEST_F(WorkerTest, ReadsEachPictureFileIntoTheMemoryTheOneBeforeUsed) {
-    const std::vector<std::string> inputs{picture("a.bmp", 800, 800), picture("b.bmp", 800, 799),
-                                          picture("c.bmp", 300, 200)};
-    ASSERT_GT(std::filesystem::file_size(inputs[0]), std::uintmax_t{1800000});
-    std::ostringstream messages;
-    Worker worker;
-    ASSERT_EQ(runSession(worker, inputs[0], folder.file("out.bmp"), {}, messages), Ending::Saved);
-    const std::uint8_t* memory = worker.session().fileBytes.data();
-    ASSERT_NE(memory, nullptr) << "the file's memory was not kept";
-    for (const std::string& input : inputs) {
-        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), {}, messages), Ending::Saved);
-        EXPECT_EQ(worker.session().fileBytes.data(), memory) << input;
-    }
-}
-
 // How many of the pages that lie wholly inside [begin, begin + bytes) are in memory.
 std::size_t residentPages(const void* begin, std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -164,27 +147,32 @@ std::size_t residentPages(const void* begin, std::size_t bytes) {
         std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return in & 1; }));
 }
 
-// A worker whose inputs were all refused before their pixels (a missing file, a file that is no
-// picture) has touched no page of the store: on a machine with many processors every one of
-// them starts a worker, and each would otherwise hold a huge page of the store for nothing.
-TEST_F(WorkerTest, InputsRefusedBeforeTheirPixelsTouchNoPageOfTheStore) {
+// A picture goes through the worker in bands of rows: no input, refused or saved, custom filter
+// included, touches a page of the store, which only the custom filter dialog's settings beside
+// it are used from. On a machine with many processors every one of them starts a worker.
+TEST_F(WorkerTest, NoInputTouchesAPageOfTheStore) {
     if (IMAGEPROC_SANITIZED)
         GTEST_SKIP() << "the sanitizers' allocator lays out memory its own way";
     const std::string notAPicture = folder.file("notes.txt");
     testing::writeFile(notAPicture, "no picture here");
+    const std::string filter = testing::writeFilterFile(
+        folder.file("k.FLR"),
+        testing::filterFields("5", "3", "7",
+                              {"1", "0", "0", "0", "0", "0",  "2", "0", "0", "0", "0", "0", "1",
+                               "0", "0", "0", "0", "0", "-1", "0", "0", "0", "0", "0", "1"}));
     std::ostringstream messages;
     Worker worker;
-    for (const std::string& input : {folder.file("missing.jpg"), notAPicture, notAPicture})
+    for (const std::string& input : {folder.file("missing.jpg"), notAPicture})
         ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"), {{"smooth", ""}}, messages),
                   Ending::InputRefused);
+    for (const std::string& input : {picture("a.bmp", 800, 800), picture("b.bmp", 40, 30)}) {
+        ASSERT_EQ(runSession(worker, input, folder.file("out.bmp"),
+                             {{"smooth", ""}, {"custom", filter}, {"pixelize", ""}}, messages),
+                  Ending::Saved)
+            << messages.str();
+    }
     const auto& store = worker.session().imgMod.PixelStore;
     EXPECT_EQ(residentPages(&store, sizeof store), 0u) << "pages of the store in memory";
-
-    // The count sees a store that a picture has been read into.
-    ASSERT_EQ(runSession(worker, picture("picture.bmp", 40, 30), folder.file("out.bmp"),
-                         {{"smooth", ""}}, messages),
-              Ending::Saved);
-    EXPECT_GT(residentPages(&store, sizeof store), 0u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ run() {  # run NAME ARGS...: status to NAME.status, standard error to NAME.err
 }
 
 # A few dozen small pictures of each format the loader reads, all different, in $work/corpus,
-# with a file that is not a picture and one that is too large among them. Writes the list of
+# with a file that is not a picture and one that is cut off among them. Writes the list of
 # their paths, one a line, to $work/corpus.list.
 make_corpus() {
   local count=${1:-24} i w h
@@ -37,7 +37,7 @@ make_corpus() {
       -write "$work/corpus/b$i.bmp" -quality 85 "$work/corpus/j$i.jpg"
   done
   echo "not a picture" >"$work/corpus/notes.bmp"
-  convert -size 801x4 xc:red "$work/corpus/wide.png"
+  convert -size 801x4 xc:red png:- | head -c 120 >"$work/corpus/cut.png"
   (cd "$work" && find corpus -type f | sort) >"$work/corpus.list"
 }
 

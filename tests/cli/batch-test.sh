@@ -146,7 +146,7 @@ case_pipes() {
 case_progress() {
   make_corpus 20
   local -a inputs
-  mapfile -t inputs < <(grep -v -e notes -e wide corpus.list)
+  mapfile -t inputs < <(grep -v -e notes -e cut corpus.list)
   script -qfec "'$cli' -j 2 --output-dir tty ${inputs[*]} missing.bmp smooth diffuse" \
     /dev/null >tty.out || true
   # The progress line: redrawn in place, with done/total, rate, time left, refusals and failures.

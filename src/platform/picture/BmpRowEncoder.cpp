@@ -27,7 +27,7 @@ RowWriteResult failed(int error) {
 int writeAt(int fd, const unsigned char* data, std::size_t size, off_t offset) {
     while (size > 0) {
         errno = 0;
-        const ssize_t n = ::pwrite(fd, data, size, offset);
+        const ssize_t n = detail::fileWriteCalls().pwrite(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno != 0 ? errno : EIO;
         if (n == 0) return EIO;
