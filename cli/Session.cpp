@@ -112,16 +112,15 @@ Ending Run::run(const std::string& input, const std::string& output) {
     OutputFile out;
     if (const WriteResult opened = out.open(output); !opened.written())
         return failedOutput(output, opened.withoutName(), opened.error);
-    codecs::RowWriteResult started;
-    const auto encoder =
-        codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality, started);
-    if (!encoder) return failedOutput(output, started.reason, started.error);
-
     pipeline::PipelineOptions carrying;
     // Threads pay for themselves on large pictures only: an 800 x 800 one is a few bands.
     constexpr std::int64_t kManyBands = 4'000'000;
     if (static_cast<std::int64_t>(width) * height >= kManyBands)
         carrying.threads = options_.threads;
+    codecs::RowWriteResult started;
+    const auto encoder = codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality,
+                                                started, carrying.threads);
+    if (!encoder) return failedOutput(output, started.reason, started.error);
     const pipeline::PipelineResult carried =
         pipeline::runPlan(*rows.rows, *encoder, plan, carrying);
     if (!carried.read.decoded()) return refused(carried.read);
