@@ -65,6 +65,16 @@ private:
     std::atomic<bool> diskFull_{false};
     bool diskFullTold_ = false;
     Tally tally_;
+    // Thousandths of pictures made of those under way; and the display, which a lone picture,
+    // made on the main thread, redraws itself as its bands are written.
+    std::atomic<std::int64_t> underWay_{0};
+    ProgressDisplay* display_ = nullptr;
+    bool alone_ = false;
+    Tally shown() const {
+        Tally tally = tally_;
+        tally.underWay = static_cast<double>(underWay_.load()) / 1000.0;
+        return tally;
+    }
     int status_ = 0;
 };
 
@@ -123,6 +133,10 @@ JobResult Batch::process(const std::string& input, const std::string& name,
     std::ostringstream lines;
     SessionOptions options = options_;
     options.name = name;
+    options.progress = [this](std::int64_t made) {
+        underWay_ += made;
+        if (alone_ && display_) display_->update(shown());
+    };
     // One worker for each thread, so that its buffers are taken once for the whole batch.
     thread_local Worker worker;
     const Ending ending = runSession(worker, input, output, arguments_.steps, lines, options);
@@ -199,7 +213,7 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
             while ((result = jobs.take(std::chrono::milliseconds(0))))
                 account(*result, display);
         }
-        display.update(tally_);
+        display.update(shown());
     }
     if (interrupted()) {
         // What is being saved is finished whole; what has not started is dropped.
@@ -274,6 +288,8 @@ int Batch::run() {
     // A lone worker is spared most of its page faults by huge pages; several that start at once
     // were slowed by taking theirs together (large_memory::askForHugePages).
     large_memory::askForHugePages(threads <= 1);
+    display_ = &display;
+    alone_ = threads == 0;
     runJobs(inputs, display, threads);
     display.finish(tally_);
     if (!inputs.readError().empty()) {

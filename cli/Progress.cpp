@@ -67,12 +67,20 @@ std::string summaryLine(const Tally& tally, double seconds) {
 std::string progressLine(const Tally& tally, std::optional<std::size_t> total, double seconds) {
     const std::size_t done = tally.done();
     std::string line = total ? std::to_string(done) + "/" + pictures(*total) : pictures(done);
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double made = static_cast<double>(done) + tally.underWay;
+    const double rate = seconds > 0 ? made / seconds : 0.0;
     line += ", " + oneDecimal(rate) + "/s";
-    if (total && rate > 0 && *total >= done)
-        line += ", " + duration(static_cast<double>(*total - done) / rate) + " left";
-    return line + ", " + std::to_string(tally.refused) + " refused, " +
-           std::to_string(tally.failed) + " failed";
+    if (total && rate > 0 && static_cast<double>(*total) >= made)
+        line += ", " + duration((static_cast<double>(*total) - made) / rate) + " left";
+    line += ", " + std::to_string(tally.refused) + " refused, " + std::to_string(tally.failed) +
+            " failed";
+    if (tally.underWay >= 0.01) {
+        char part[32];
+        std::snprintf(part, sizeof part, "%.2f", tally.underWay);
+        line += std::string(", ") + part + (tally.underWay < 1 ? " of a picture" : " pictures") +
+                " under way";
+    }
+    return line;
 }
 
 ProgressDisplay::ProgressDisplay(std::ostream& out, Settings settings,
@@ -97,7 +105,7 @@ void ProgressDisplay::print(std::string_view lines) {
 
 void ProgressDisplay::update(const Tally& tally) {
     if (!settings_.terminal || settings_.quiet) return;
-    if (total_ && *total_ < 2) return;
+    if (total_ && *total_ < 2 && tally.underWay <= 0) return;
     const double at = elapsed();
     if (lastDrawn_ >= 0 && at - lastDrawn_ < kRedrawInterval) return;
     lastDrawn_ = at;

@@ -16,6 +16,7 @@ struct Tally {
     std::size_t skipped = 0;  // --skip-existing found the output there
     std::size_t refused = 0;  // the picture could not be read or used, or a list line names none
     std::size_t failed = 0;   // the output could not be made or written
+    double underWay = 0.0;    // the parts done of the pictures being made, in pictures
 
     std::size_t done() const { return saved + skipped + refused + failed; }
     void count(Ending ending);
@@ -25,7 +26,8 @@ struct Tally {
 std::string summaryLine(const Tally& tally, double seconds);
 
 // "37/200 pictures, 41.2/s, 4 s left, 1 refused, 0 failed" (no total and no time left when the
-// total is unknown).
+// total is unknown), and while large pictures are being made what of them is done: ", 0.47 of a
+// picture under way"; the rate and the time left count it.
 std::string progressLine(const Tally& tally, std::optional<std::size_t> total, double seconds);
 
 // The batch's lines on standard error. On a terminal, a progress line redrawn in place, at most
@@ -42,7 +44,8 @@ public:
 
     // Lines of one input, whole.
     void print(std::string_view lines);
-    // Redraws the progress line, unless it was drawn less than a tenth of a second ago.
+    // Redraws the progress line, unless it was drawn less than a tenth of a second ago. A single
+    // picture has one only while it is under way.
     void update(const Tally& tally);
     // Clears the progress line and writes the summary when it is due.
     void finish(const Tally& tally);

@@ -121,6 +121,22 @@ Ending Run::run(const std::string& input, const std::string& output) {
     const auto encoder = codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality,
                                                 started, carrying.threads);
     if (!encoder) return failedOutput(output, started.reason, started.error);
+    // What of the picture is made, as the bands are written: taken back whatever the ending.
+    std::int64_t told = 0;
+    if (options_.progress) {
+        carrying.rowsDone = [&](std::int32_t rowsWritten) {
+            const std::int64_t made = std::int64_t{rowsWritten} * 1000 / height;
+            options_.progress(made - told);
+            told = made;
+        };
+    }
+    const struct TakeBack {
+        const SessionOptions& options;
+        const std::int64_t& told;
+        ~TakeBack() {
+            if (options.progress && told != 0) options.progress(-told);
+        }
+    } takeBack{options_, told};
     const pipeline::PipelineResult carried =
         pipeline::runPlan(*rows.rows, *encoder, plan, carrying);
     if (!carried.read.decoded()) return refused(carried.read);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -50,6 +52,9 @@ struct SessionOptions {
     bool quiet = false;                             // no warnings
     codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
     int threads = 1;                                // that paint a large picture's bands at once
+    // Told, in thousandths of a picture, how much more of it is made (and at the end, less by
+    // all it was told), as its bands are written; on the thread that writes them.
+    std::function<void(std::int64_t)> progress = nullptr;
 
     // The limits of --max-pixels and --desktop-limit: pictures of up to maxPixels pixels (0: no
     // limit), and with desktopLimit none wider or higher than 800, refused with the desktop

@@ -105,6 +105,11 @@ TEST(ProgressTexts, SummaryAndProgressLine) {
     EXPECT_EQ(progressLine({5, 0, 0, 0}, std::nullopt, 2.0),
               "5 pictures, 2.5/s, 0 refused, 0 failed");
     EXPECT_EQ(progressLine({0, 0, 0, 0}, 9, 0.0), "0/9 pictures, 0.0/s, 0 refused, 0 failed");
+    // Large pictures under way count in the rate and the time left.
+    EXPECT_EQ(progressLine({0, 0, 0, 0, 0.25}, 1, 10.0),
+              "0/1 picture, 0.0/s, 30 s left, 0 refused, 0 failed, 0.25 of a picture under way");
+    EXPECT_EQ(progressLine({2, 0, 0, 0, 1.5}, 10, 1.0),
+              "2/10 pictures, 3.5/s, 2 s left, 0 refused, 0 failed, 1.50 pictures under way");
 }
 
 TEST(ProgressTexts, EveryEndingIsCountedUnderOneWord) {

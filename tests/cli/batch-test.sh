@@ -164,6 +164,11 @@ case_progress() {
   seconds=$(grep -aEo '81 pictures: .*, [0-9]+\.[0-9] s' tty.out | grep -Eo '[0-9]+\.[0-9] s$' | tr -d ' s')
   awk -v d="$draws" -v s="$seconds" 'BEGIN { exit !(d <= 10 * s + 2) }' ||
     fail "$draws redraws in $seconds s"
+  # One large picture: the line follows its bands.
+  convert -seed 3 -size 3000x2000 plasma:fractal large.jpg
+  script -qfec "'$cli' large.jpg -o large.png smooth" /dev/null >large.out || true
+  grep -aEq $'\r\033\\[K0/1 picture, .*, 0\\.[0-9]{2} of a picture under way' large.out ||
+    fail "no progress line for one large picture: $(tr '\r\033' '^~' <large.out | tail -c 300)"
   # Not on a terminal: nothing at all; with --verbose the summary as the last line.
   "$cli" -j 2 --output-dir plain "${inputs[@]}" smooth 2>plain.err
   [[ ! -s plain.err ]] || fail "a batch that succeeded said: $(tr '\r' '^' <plain.err | head -3)"
