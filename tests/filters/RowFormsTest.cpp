@@ -19,10 +19,10 @@
 #include "filters/Colour.h"
 #include "filters/Diffuse.h"
 #include "filters/Emboss.h"
+#include "filters/RecordRows.h"
 #include "filters/Sharpen.h"
 #include "filters/Smooth.h"
 #include "filters/Solarize.h"
-#include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Random.h"
 #include "platform/Simd.h"
@@ -208,17 +208,22 @@ TEST_P(RowForms, Diffuse) {
 
 #ifndef NDEBUG
 // The row forms' bounds are checked where assertions are on (the sanitizer build): a row or
-// columns reaching past the store stop the program instead of reading beside it.
-TEST(StoreRowsDeathTest, RefuseRowsAndColumnsOutsideTheStore) {
+// columns reaching past the rows they read, the store or a band of a picture, stop the program
+// instead of reading beside them.
+TEST(RecordRowsDeathTest, RefuseRowsAndColumnsOutsideTheView) {
     auto img = std::make_unique<ImgMod>();
     std::array<std::uint32_t, kStoreSize> line{};
-    EXPECT_DEATH(channelRow(*img, 0, kStoreSize - 1, 2), "columns within the store");
-    EXPECT_DEATH(channelRow(*img, kStoreSize, 0, 1), "a row of the store");
-    EXPECT_DEATH(SmoothRule{*img}.row(1, 0, 3, line), "columns within the store");
-    EXPECT_DEATH(EmbossRule{*img}.row(kStoreSize - 1, 1, 3, line), "a row of the store");
+    EXPECT_DEATH(channelRow(*img, 0, kStoreSize - 1, 2), "columns within the view's row");
+    EXPECT_DEATH(channelRow(*img, kStoreSize, 0, 1), "a row of the view");
+    EXPECT_DEATH(SmoothRule{*img}.row(1, 0, 3, line), "columns within the view's row");
+    EXPECT_DEATH(EmbossRule{*img}.row(kStoreSize - 1, 1, 3, line), "a row of the view");
     Random random;
     const DiffuseRule diffuse{*img, random};
-    EXPECT_DEATH(diffuse.row(1, 2, 5, line), "picks within the store");
+    EXPECT_DEATH(diffuse.row(1, 2, 5, line), "picks within the view");
+    // A band of rows 10 to 14 of a picture 20 wide: its first row has no row above it.
+    const RecordRows band(&img->PixelStore[0][0], 23, 10, 14, 20);
+    EXPECT_DEATH(SmoothRule{band}.row(10, 1, 18, line), "a row of the view");
+    EXPECT_DEATH(SharpenRule{band}.row(12, 1, 20, line), "columns within the view's row");
 }
 #endif
 
