@@ -86,7 +86,7 @@ private:
 Ending Run::refused(const codecs::DecodeResult& result) {
     const bool tooLarge = result.status == codecs::DecodeStatus::Oversized;
     lines_ << problemLine(name_, tooLarge ? commands::kTooLarge : std::string_view(result.reason));
-    return result.reason == kNotEnoughMemory ? Ending::OutputFailed : Ending::InputRefused;
+    return result.outOfMemory ? Ending::OutputFailed : Ending::InputRefused;
 }
 
 Ending Run::failedOutput(const std::string& output, std::string_view reason, int error) {

@@ -92,6 +92,22 @@ TEST_F(OutOfMemory, AnInputIsRefusedAndTheBatchGoesOn) {
               TempFolder::read(folder.file("alone.bmp")));
 }
 
+// A GIF is decoded whole, into memory of the picture's size: when that cannot be had the input
+// counts with the outputs not made ("not enough memory" is not the picture's fault), never as a
+// picture refused.
+TEST_F(OutOfMemory, APictureDecodedWholeWithoutItsMemoryIsNotRefused) {
+    const std::string gif = folder.file("whole.gif");
+    testing::writeFile(gif, testing::gifBytes(1000, 500, {0xFF102030, 0xFFA0B0C0},
+                                              std::vector<std::uint8_t>(1000 * 500, 1)));
+    starved = true;
+    EXPECT_EQ(runSession(gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
+              Ending::OutputFailed);
+    starved = false;
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + gif + ": not enough memory\n");
+    EXPECT_EQ(runSession(gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
+              Ending::Saved);
+}
+
 // A worker that cannot even make its session reports the same, and tries again next time.
 TEST_F(OutOfMemory, AWorkerWithoutItsSessionRefusesTheInput) {
     const std::string small = picture("small.bmp", 30, 20);

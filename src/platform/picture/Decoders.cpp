@@ -36,7 +36,9 @@ DecodeResult checkAnnouncedSize(std::int64_t width, std::int64_t height,
 }
 
 DecodeResult outOfMemory() {
-    return DecodeResult::failed(std::string(kNotEnoughMemory));
+    DecodeResult result = DecodeResult::failed(std::string(kNotEnoughMemory));
+    result.outOfMemory = true;
+    return result;
 }
 
 Format sniff(std::span<const std::uint8_t> bytes) {

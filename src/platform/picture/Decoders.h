@@ -50,6 +50,9 @@ struct DecodeResult {
     std::string reason;
     int width = 0;  // with Oversized: the picture's size as it would be shown
     int height = 0;
+    // With Failed: the memory could not be had (the reason is "not enough memory"), which is not
+    // the picture's fault.
+    bool outOfMemory = false;
 
     bool decoded() const { return status == DecodeStatus::Decoded; }
     static DecodeResult ok() { return {DecodeStatus::Decoded, {}, 0, 0}; }
