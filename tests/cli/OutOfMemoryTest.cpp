@@ -99,12 +99,16 @@ TEST_F(OutOfMemory, APictureDecodedWholeWithoutItsMemoryIsNotRefused) {
     const std::string gif = folder.file("whole.gif");
     testing::writeFile(gif, testing::gifBytes(1000, 500, {0xFF102030, 0xFFA0B0C0},
                                               std::vector<std::uint8_t>(1000 * 500, 1)));
+    Worker worker;  // its session made while there is memory
+    ASSERT_EQ(runSession(worker, picture("small.bmp", 30, 20), folder.file("small-out.bmp"), {},
+                         messages),
+              Ending::Saved);
     starved = true;
-    EXPECT_EQ(runSession(gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
+    EXPECT_EQ(runSession(worker, gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
               Ending::OutputFailed);
     starved = false;
     EXPECT_EQ(messages.str(), "imageproc-cli: " + gif + ": not enough memory\n");
-    EXPECT_EQ(runSession(gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
+    EXPECT_EQ(runSession(worker, gif, folder.file("whole.bmp"), {{"smooth", ""}}, messages),
               Ending::Saved);
 }
 
