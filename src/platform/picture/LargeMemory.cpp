@@ -1,11 +1,14 @@
 #include "platform/picture/LargeMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
+
+#include "platform/Descriptor.h"
 
 namespace imageproc::large_memory {
 
@@ -62,6 +65,16 @@ unsigned char* mapAligned(std::size_t length, std::size_t hugeBytes) {
     return reinterpret_cast<unsigned char*>(aligned);
 }
 
+// A shared mapping of an unnamed temporary file of that length, whose descriptor is closed at
+// once (the mapping keeps the file); nullptr where none can be made.
+void* mapTemporaryFile(std::size_t length) {
+    int error = 0;
+    const Descriptor file = unnamedTemporaryFile(error);
+    if (!file.valid() || ::ftruncate(file.get(), static_cast<off_t>(length)) != 0) return nullptr;
+    void* area = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
+    return area == MAP_FAILED ? nullptr : area;
+}
+
 }  // namespace
 
 std::size_t detail::hugeStretch(std::size_t bytes) {
@@ -89,8 +102,16 @@ std::size_t roomFor(std::size_t bytes) {
     return std::max(bytes, detail::hugeStretch(bytes));
 }
 
+std::size_t& detail::spillBudget() {
+    static std::size_t budget = std::size_t{256} << 20;
+    return budget;
+}
+
 void* allocate(std::size_t bytes) noexcept {
     if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
+    if (bytes >= detail::spillBudget()) {
+        if (void* spilled = mapTemporaryFile(mappedLength(bytes))) return spilled;
+    }
     return mapAligned(mappedLength(bytes), detail::hugeStretch(bytes));
 }
 

@@ -13,6 +13,11 @@ namespace imageproc::large_memory {
 // that no block takes more than half a megabyte beyond its size. Small blocks, and every block
 // in a sanitizer build (whose checks need the ordinary allocator), come from operator new.
 //
+// A block of spillBudget() bytes or more (a whole picture of hundreds of megapixels that a format
+// makes decode whole) is a mapping of an unnamed temporary file ($TMPDIR, else /tmp) instead,
+// so that the system can write its pages out rather than run out of memory; memory where no such
+// file can be had.
+//
 // Returns nullptr when the memory cannot be had. The memory is not initialised.
 void* allocate(std::size_t bytes) noexcept;
 
@@ -44,6 +49,10 @@ void releaseWithSmallTail(void* block, std::size_t bytes, std::size_t head) noex
 void askForHugePages(bool ask) noexcept;
 
 namespace detail {
+
+// The size from which allocate() maps a temporary file: 256 MB, what a desktop picture never
+// needs. Tests lower it.
+std::size_t& spillBudget();
 
 // The bytes from a mapped block's start that are asked for as huge pages.
 std::size_t hugeStretch(std::size_t bytes);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,43 @@ TEST(LargeMemory, BlocksHoldTheirWholeSize) {
         EXPECT_EQ(block[bytes - 1], 0xA5);
         release(block, bytes);
     }
+}
+
+// Where the mapping that holds an address comes from, as /proc/self/maps names it: empty for
+// anonymous memory.
+std::string mappingOf(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) != 2) continue;
+        if (at < from || at >= to) continue;
+        const std::size_t path = line.find('/');
+        return path == std::string::npos ? std::string() : line.substr(path);
+    }
+    return "not mapped";
+}
+
+// A block past the budget lies in a temporary file that no folder shows, usable to its last byte;
+// one below it in memory. (The sanitizer build takes every block from operator new.)
+TEST(LargeMemory, BlocksPastTheBudgetSpillToAnUnnamedFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(IMAGEPROC_SANITIZE)
+    GTEST_SKIP() << "a sanitizer build takes every block from operator new";
+#endif
+    const std::size_t budget = imageproc::large_memory::detail::spillBudget();
+    imageproc::large_memory::detail::spillBudget() = 4 * kMiB;
+    auto* below = static_cast<unsigned char*>(allocate(3 * kMiB));
+    auto* past = static_cast<unsigned char*>(allocate(5 * kMiB + 12345));
+    imageproc::large_memory::detail::spillBudget() = budget;
+    ASSERT_NE(below, nullptr);
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ(mappingOf(below), "");
+    EXPECT_NE(mappingOf(past).find("(deleted)"), std::string::npos) << mappingOf(past);
+    std::memset(past, 0x5A, 5 * kMiB + 12345);
+    EXPECT_EQ(past[5 * kMiB + 12344], 0x5A);
+    release(past, 5 * kMiB + 12345);
+    release(below, 3 * kMiB);
+    EXPECT_EQ(mappingOf(past), "not mapped");
 }
 
 // A block with a small tail: where its head ends in a huge page, the tail starts at or just past
