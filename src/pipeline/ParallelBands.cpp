@@ -17,8 +17,6 @@ namespace imageproc::pipeline {
 
 namespace {
 
-constexpr std::int32_t kRecordPadding = 3;  // as in the one-thread pipeline: see Pipeline.cpp
-
 // One band in flight: the decoded rows from `halo` rows above it to `halo` rows below it (fewer
 // at the picture's edges). Its own rows are painted in place once their records are made.
 struct BandJob {

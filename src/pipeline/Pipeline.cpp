@@ -11,10 +11,6 @@ namespace imageproc::pipeline {
 
 namespace {
 
-// Records beyond a row's last column: Diffuse's vector path loads a few bytes past the record it
-// picks, which lies two columns inside the picture at most.
-constexpr std::int32_t kRecordPadding = 3;
-
 // The rows of a picture around the band being painted: its decoded pixels from the band's first
 // row on, and their records from `halo` rows above it. Both slide down the picture band by band;
 // the rows that the next band needs again are moved to the front.
