@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@
 #include "pipeline/Pipeline.h"
 
 namespace imageproc {
+namespace testing {
+
+// The cases as their names say them, in place of their bytes.
+void PrintTo(const WholePicture& picture, std::ostream* out) {
+    *out << picture.width << " x " << picture.height << ", " << picture.plan;
+}
+void PrintTo(const PlacedColours& colours, std::ostream* out) {
+    *out << kLargeWidth << " x " << kLargeHeight << ", " << colours.plan;
+}
+
+}  // namespace testing
+
 namespace {
 
 using testing::DigestRowEncoder;
