@@ -30,7 +30,8 @@ class Store:  # a fresh store holding the pattern picture: black beyond it
         return (0, 0, 0)
 
 # Weights as a 5 x 5 grid; the 3 x 3 kernel has outer weights too, which it must not use. 0.3,
-# -0.7, 0.1 and -0.6 are not singles: the rule uses the singles nearest to them.
+# -0.7, 0.1 and -0.6 are not singles: the rule uses the singles nearest to them. The sums stay
+# well inside 16 bits, where the rules leave nothing to choose.
 KERNEL3 = ([[9, 9, 9, 9, 9], [9, 1, 2, 0.3, 9], [9, 0.5, -3, 0.25, 9], [9, -0.7, 1.5, 1, 9],
             [9, 9, 9, 9, 9]], 4, 10, 1)
 KERNEL5 = ([[0.1, 0, 1, -0.6, 0.25], [1, 0.5, 2, 0.5, 1], [-1, 0.3, 1.25, 0.3, -1],
@@ -107,13 +108,7 @@ def digest(pic):
                 d = ((d ^ b) * 0x100000001b3) & M64
     return d
 
-# Chosen pixels, each by itself.
-class RandomAt:  # the numbers from a place in the sequence on, drawn where the pixel's are
-    def __init__(self, drawn):
-        self.rnd = Pcg(drawn)
-    def next(self):
-        return self.rnd.next()
-
+# Chosen pixels, each by itself: a run's pixel from the sequence jumped ahead to its numbers.
 def coveringDiscs(store, spots, drawn):
     # The colour of the last disc over each spot, or None: all discs drawn, few placed.
     w, h = store.w, store.h
@@ -133,6 +128,14 @@ def coveringDiscs(store, spots, drawn):
                     last[(x, y)] = discColour(store, cx, cy)
     return last
 
+def cachedDiscs(store, spots):  # coveringDiscs, worked out once for each start in the sequence
+    cache = {}
+    def discsFrom(drawn):
+        if drawn not in cache:
+            cache[drawn] = coveringDiscs(store, spots, drawn)
+        return cache[drawn]
+    return discsFrom
+
 def spotted(store, spots, plan, discsFrom):
     w, h = store.w, store.h
     values = {(x, y): patternPixel(x, y, SEED) for x, y in spots}
@@ -148,7 +151,7 @@ def spotted(store, spots, plan, discsFrom):
                     continue  # the frame keeps what the step before left
                 if inset <= x <= w - 1 - inset and inset <= y <= h - 1 - inset:
                     index = (y - inset) * (w - 2 * inset) + (x - inset)
-                    values[(x, y)] = compose(rule(store, RandomAt(drawn + perPixel * index), y, x))
+                    values[(x, y)] = compose(rule(store, Pcg(drawn + perPixel * index), y, x))
                 else:
                     values[(x, y)] = 0  # the work surface's copy-back
         drawn += drawsOf(step, w, h)
@@ -170,32 +173,36 @@ LARGE_SPOTS = [(0, 0), (4999, 0), (0, 3999), (4999, 3999), (2500, 0), (0, 1777),
 def planName(plan):
     return ", ".join(plan)
 
+def kernelStep(kernel):  # as a pipeline::Step
+    weights, divisor, bias, radius = kernel
+    rows = ", ".join("{{" + ", ".join(f"{float(v)!r}f" for v in row) + "}}" for row in weights)
+    return f"{{StepKind::Custom, {{{{{{{rows}}}}}, {divisor}, {bias}}}, {radius}}}"
+
 def main():
+    # Printed as the entries of LargePictureTables.cpp's tables.
+    print("// The kernels: weights, divisor, bias, radius.")
+    for name, kernel in [("custom3x3", KERNEL3), ("custom5x5", KERNEL5)]:
+        print(f"    // {name}\n    {kernelStep(kernel)}")
     print("// Whole pictures: width, height, plan, digest, pixels.")
     for w, h in [(1000, 700), (2049, 3), (3, 2049)]:
         spots = wholeSpots(w, h)
         store = Store(w, h, False)
-        cache = {}
-        def discsFrom(drawn):
-            if drawn not in cache:
-                cache[drawn] = coveringDiscs(store, spots, drawn)
-            return cache[drawn]
+        discsFrom = cachedDiscs(store, spots)
         for plan in PLANS:
             pic = whole(w, h, plan)
-            # The two ways of working a pixel out agree.
+            # The two ways of working a pixel out agree: the jump ahead in the sequence, and the
+            # discs placed over a pixel against the discs painted.
             assert spotted(store, spots, plan, discsFrom) == [pic[y][x] for x, y in spots], (w, h, plan)
-            pixels = " ".join(f"{{{x}, {y}, 0x{pic[y][x]:06X}}}," for x, y in spots)
+            pixels = ", ".join(f"{{{x}, {y}, 0x{pic[y][x]:06X}}}" for x, y in spots)
             print(f'    {{{w}, {h}, "{planName(plan)}", 0x{digest(pic):016X}u, {{{pixels}}}}},')
         sys.stdout.flush()
-    print("// 5000 x 4000: plan, the colours of the chosen pixels.")
+    print(f"// {LARGE[0]} x {LARGE[1]}: the chosen pixels.")
+    print("    " + ", ".join(f"{{{x}, {y}}}" for x, y in LARGE_SPOTS))
+    print("// Plan, the colours of the chosen pixels.")
     store = Store(*LARGE, False)
-    cache = {}
-    def discsFrom(drawn):
-        if drawn not in cache:
-            cache[drawn] = coveringDiscs(store, LARGE_SPOTS, drawn)
-        return cache[drawn]
+    discsFrom = cachedDiscs(store, LARGE_SPOTS)
     for plan in PLANS:
-        colours = " ".join(f"0x{v:06X}," for v in spotted(store, LARGE_SPOTS, plan, discsFrom))
+        colours = ", ".join(f"0x{v:06X}" for v in spotted(store, LARGE_SPOTS, plan, discsFrom))
         print(f'    {{"{planName(plan)}", {{{colours}}}}},')
         sys.stdout.flush()
 
