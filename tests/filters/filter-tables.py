@@ -3,37 +3,15 @@
 # the rules' own descriptions, apart from the program: PCG32 for the random sequence, the store
 # with the records a smaller picture leaves, the frame's row and column ends, the work surface
 # and the clipped copy-back. It prints the table entries; the tests hold them as typed, and the
-# program was checked to give the same pixels. Run it again only to add a table.
+# program was checked to give the same pixels. Run it again only to add a table. The sequence,
+# the roundings and the pixel rules are in filtermodel.py, shared with large-pictures.py.
 # With the argument "pixelize" it prints instead the colours of PixelizeTest's discs.
+import os
 import random
-import struct
 import sys
 
-M64 = (1 << 64) - 1
-class Pcg:
-    def __init__(self):
-        self.state = 0x853c49e6748fea9b
-        self.drawn = 0
-    def next(self):
-        old = self.state
-        self.state = (old * 6364136223846793005 + 1442695040888963407) & M64
-        xs = (((old >> 18) ^ old) >> 27) & 0xFFFFFFFF
-        rot = old >> 59
-        bits = ((xs >> rot) | (xs << ((32 - rot) & 31))) & 0xFFFFFFFF
-        self.drawn += 1
-        return (bits >> 8) / 16777216.0
-
-def rhe(v):  # nearest, ties to even
-    return round(v)  # Python's round is ties-to-even on floats
-
-def offset(r):
-    return rhe(r * 4.0 - 2)
-
-def limit(c):
-    return 255 if c > 255 else (0 if c < 0 else c)
-
-def compose(ch):
-    return (limit(ch[0]) << 16) | (limit(ch[1]) << 8) | limit(ch[2])  # 0xRRGGBB
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from filtermodel import Pcg, rhe, single, compose, pattern, smooth, sharpen, emboss, diffuse, solarize
 
 class Store:
     def __init__(self):
@@ -48,21 +26,6 @@ class Store:
             for x in range(w):
                 p = pic[y][x]
                 self.rec[(y, x)] = ((p >> 16) & 255, (p >> 8) & 255, p & 255)
-
-def smooth(s, rnd, y, x):
-    return tuple(rhe(sum(s.get(y + dy, x + dx)[c] for dy in (-1, 0, 1) for dx in (-1, 0, 1)) / 9.0) for c in range(3))
-def sharpen(s, rnd, y, x):
-    a = s.get(y, x); u = s.get(y - 1, x - 1)
-    return tuple(limit(rhe((a[c] - u[c]) * 0.5 + a[c])) for c in range(3))
-def emboss(s, rnd, y, x):
-    a = s.get(y, x); l = s.get(y + 1, x + 1)
-    return tuple(abs(a[c] - l[c] + 128) for c in range(3))
-def solarize(s, rnd, y, x):
-    a = s.get(y, x)
-    return tuple(v if 128 <= v <= 255 else 255 - v for v in a)
-def diffuse(s, rnd, y, x):
-    dy = offset(rnd.next()); dx = offset(rnd.next())
-    return s.get(y + dy, x + dx)
 
 FILTERS = [("Smooth", smooth, 1), ("Sharpen", sharpen, 1), ("Emboss", emboss, 1),
            ("Diffuse", diffuse, 2), ("Solarize", solarize, 1)]
@@ -101,22 +64,6 @@ def fmt(name, pic, indent="    "):
     for row in pic:
         lines.append(indent + " ".join(f"0x{v:06X}," for v in row))
     return "\n".join(lines)
-
-def pattern(w, h, seed):  # the tests' patternPicture, 0xRRGGBB
-    pic = []
-    for y in range(h):
-        row = []
-        for x in range(w):
-            v = ((x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)) & 0xFFFFFFFF
-            v ^= v >> 13
-            v = (v * 0x5BD1E995) & 0xFFFFFFFF
-            v ^= v >> 15
-            row.append(v & 0xFFFFFF)
-        pic.append(row)
-    return pic
-
-def single(v):  # to the nearest single-precision value
-    return struct.unpack("f", struct.pack("f", v))[0]
 
 # The discs of ten rows over a 30 x 30 picture opened after a 60 x 60 one, from a fresh sequence:
 # three numbers each (centre x, centre y, radius), the colour the store's record under the centre

@@ -71,17 +71,20 @@ QImage gradientPicture(int width, int height) {
     return picture;
 }
 
+std::uint32_t patternPixel(int x, int y, std::uint32_t seed) {
+    std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^
+                      (static_cast<std::uint32_t>(y) * 19349663u) ^ (seed * 83492791u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h & 0xFFFFFFu;
+}
+
 QImage patternPicture(int width, int height, std::uint32_t seed) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^
-                              (static_cast<std::uint32_t>(y) * 19349663u) ^ (seed * 83492791u);
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            h ^= h >> 15;
-            image.setPixel(x, y, 0xFF000000u | (h & 0xFFFFFFu));
-        }
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, 0xFF000000u | patternPixel(x, y, seed));
     }
     return image;
 }

@@ -20,6 +20,9 @@ QImage gradientPicture(int width, int height);
 // each channel, from 0 to 255; another seed gives another picture of the same size.
 QImage patternPicture(int width, int height, std::uint32_t seed = 1);
 
+// The pixel of patternPicture at (x, y), 0xRRGGBB, for pictures too large to hold.
+std::uint32_t patternPixel(int x, int y, std::uint32_t seed);
+
 // The picture encoded by Qt as "bmp", "jpg" or "png".
 std::string encoded(const QImage& picture, const char* format);
 
