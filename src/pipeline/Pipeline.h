@@ -23,7 +23,7 @@ struct PipelineOptions {
     int threads = 1;
     // Called with the number of rows handed to the encoder so far, after every band (on the
     // encoder's thread).
-    std::function<void(std::int32_t rows)> rowsDone;
+    std::function<void(std::int32_t rows)> rowsDone = nullptr;
 };
 
 struct PipelineResult {
