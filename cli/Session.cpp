@@ -118,8 +118,12 @@ Ending Run::run(const std::string& input, const std::string& output) {
     if (static_cast<std::int64_t>(width) * height >= kManyBands)
         carrying.threads = options_.threads;
     codecs::RowWriteResult started;
-    const auto encoder = codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality,
-                                                started, carrying.threads);
+    // A large PNG is always deflated in bands, on one thread or several, so that its bytes are
+    // the same for any number of jobs.
+    const auto encoder =
+        format == codecs::RowFormat::Png && static_cast<std::int64_t>(width) * height >= kManyBands
+            ? codecs::makeParallelPngEncoder(out.fd(), width, height, carrying.threads, started)
+            : codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality, started);
     if (!encoder) return failedOutput(output, started.reason, started.error);
     // What of the picture is made, as the bands are written: taken back whatever the ending.
     std::int64_t told = 0;

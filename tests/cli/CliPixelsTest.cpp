@@ -153,6 +153,24 @@ INSTANTIATE_TEST_SUITE_P(
                    3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One large picture is painted and deflated on as many threads as there are jobs to spare, and
+// its files are the same bytes whatever that number: BMP, PNG and JPEG.
+TEST_F(Cli, ALargePictureGivesTheSameBytesForAnyJobs) {
+    const std::string input = picture(patternPicture(2100, 2000), "large.jpg");
+    for (const char* format : {"png", "bmp", "jpg"}) {
+        SCOPED_TRACE(format);
+        std::string first;
+        for (const char* jobs : {"1", "3", "8"}) {
+            const std::string out = path(std::string("large-") + jobs + "." + format);
+            ASSERT_EQ(
+                runCli(toArguments({"-j", jobs, input, "-o", out, "smooth", "pixelize"})).status,
+                0);
+            if (first.empty()) first = readFile(out);
+            EXPECT_TRUE(readFile(out) == first) << "-j " << jobs << " wrote other bytes";
+        }
+    }
+}
+
 // A lower quality gives a smaller file.
 TEST_F(Cli, JpegQualityTradesSizeForFidelity) {
     const std::string input = picture(patternPicture(64, 48), "in.png");
