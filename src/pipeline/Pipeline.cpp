@@ -16,13 +16,15 @@ namespace {
 // the rows that the next band needs again are moved to the front.
 class Window {
 public:
-    Window(std::int32_t width, std::int32_t bandRows, std::int32_t halo)
+    // No more rows than the picture has: a very wide picture of a row or two holds those only.
+    Window(std::int32_t width, std::int32_t height, std::int32_t bandRows, std::int32_t halo)
         : width_(width),
           stride_(width + kRecordPadding),
-          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows + halo)),
+          pixels_(static_cast<std::size_t>(width) *
+                  static_cast<std::size_t>(std::min(height, bandRows + halo))),
           // Value-initialised: the padding reads as black records.
           records_(static_cast<std::size_t>(stride_) *
-                   static_cast<std::size_t>(bandRows + 2 * halo)) {}
+                   static_cast<std::size_t>(std::min(height, bandRows + 2 * halo))) {}
 
     std::uint32_t* pixelRow(std::int32_t i) {
         return pixels_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
@@ -53,8 +55,20 @@ private:
 
 std::int32_t bandRowsFor(std::int32_t width, int threads) {
     constexpr std::int32_t kBandPixels = 1 << 17;
-    return std::clamp(kBandPixels / std::max(width, 1), threads > 1 ? 16 : 8, 256);
+    return std::clamp(kBandPixels / std::max(width, 1), threads > 1 ? 16 : 1, 256);
 }
+
+namespace {
+
+// What the bands in flight of a picture made on several threads may hold at most, their pixels
+// and records: a picture so wide that a few of its bands pass it is made on fewer threads, or on
+// the calling thread alone, a band at a time.
+constexpr std::int64_t kBandsInFlightBytes = std::int64_t{256} << 20;
+
+// Bytes a band in flight holds a pixel of its rows: the pixel, and its record in a painter's.
+constexpr std::int64_t kBytesAPixel = sizeof(std::uint32_t) + sizeof(Rgb16);
+
+}  // namespace
 
 PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
                        const std::vector<Step>& steps, const PipelineOptions& options) {
@@ -66,12 +80,19 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
         std::int32_t halo = 0;
         for (const Step& step : steps)
             halo = std::max(halo, reachOf(step));
-        return runPlanInParallel(in, out, steps, std::max(bandRows, 2 * halo), options);
+        const std::int32_t rows = std::max(bandRows, 2 * halo);
+        const std::int64_t bandBytes = std::int64_t{rows + 2 * halo} * width * kBytesAPixel;
+        PipelineOptions parallel = options;
+        // The painters' bands and three more in flight (ParallelBands.cpp).
+        parallel.threads = static_cast<int>(
+            std::min<std::int64_t>(options.threads, kBandsInFlightBytes / bandBytes - 3));
+        if (parallel.threads > 1) return runPlanInParallel(in, out, steps, rows, parallel);
+        if (options.bandRows <= 0) bandRows = bandRowsFor(width, 1);
     }
     BandSteps painter(steps, width, height, bandRows,
                       BandSteps::makeDiscs(steps, width, height, bandRows));
     const std::int32_t halo = painter.halo();
-    Window window(width, bandRows, halo);
+    Window window(width, height, bandRows, halo);
     PipelineResult result;
 
     std::int32_t decoded = 0;      // rows decoded so far

@@ -68,7 +68,7 @@ protected:
 // for it, and the next input, with memory again, is processed as if it were the first.
 TEST_F(OutOfMemory, AnInputIsRefusedAndTheBatchGoesOn) {
     // A band of a picture this wide holds more than a megabyte of records.
-    const std::string large = picture("large.bmp", 30000, 4);
+    const std::string large = picture("large.bmp", 30000, 40);
     const std::string small = picture("small.bmp", 30, 20);
     ASSERT_EQ(runSession(small, folder.file("alone.bmp"), {{"smooth", ""}}, messages),
               Ending::Saved);
