@@ -81,8 +81,9 @@ void BandSteps::paintDiscs(const DiscBands& discs, std::int32_t first, const gdi
     gdi::Dc dc;
     dc.surface = rows;
     dc.valid = true;
-    for (const std::uint64_t packed : discs.band(first / bandRows_)) {
-        const Disc disc = discs.disc(packed);
+    const std::int32_t band = first / bandRows_;
+    for (std::size_t i = 0; i < discs.discsIn(band); ++i) {
+        const Disc disc = discs.disc(discs.packed(band, i));
         const Rgb16* record = recordUnder(records, disc);
         // A centre outside the view lies beyond the picture, where a fresh store reads black.
         assert((record || numbers::toInt32(disc.centreX) >= width_ ||

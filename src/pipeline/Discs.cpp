@@ -24,6 +24,9 @@ float drawOf(std::uint64_t bits) {
 // Numbers drawn at a time while the discs are found.
 constexpr std::size_t kDrawsAtOnce = 3 * 4096;
 
+// The bytes of a packed disc, little-endian: 24 + 24 bits of draws and 2 of the radius.
+constexpr std::size_t kPackedBytes = 7;
+
 }  // namespace
 
 // Calls visit(packed disc, first band, last band) for every disc in draw order. The rows a disc
@@ -65,18 +68,31 @@ DiscBands::DiscBands(std::int32_t width, std::int32_t height, std::int32_t bandR
     });
     for (std::size_t b = 1; b < firsts_.size(); ++b)
         firsts_[b] += firsts_[b - 1];
-    discs_.resize(firsts_.back());
+    discs_.resize(kPackedBytes * firsts_.back());
     std::vector<std::size_t> next(firsts_.begin(), firsts_.end() - 1);
     drawDiscs(start, [&](std::uint64_t packed, std::int32_t first, std::int32_t last) {
-        for (std::int32_t b = first; b <= last; ++b)
-            discs_[next[static_cast<std::size_t>(b)]++] = packed;
+        for (std::int32_t b = first; b <= last; ++b) {
+            std::uint8_t* at = discs_.data() + kPackedBytes * next[static_cast<std::size_t>(b)]++;
+            for (std::size_t k = 0; k < kPackedBytes; ++k)
+                at[k] = static_cast<std::uint8_t>(packed >> (8 * k));
+        }
     });
 }
 
-std::span<const std::uint64_t> DiscBands::band(std::int32_t b) const {
+std::size_t DiscBands::discsIn(std::int32_t b) const {
     assert(b >= 0 && static_cast<std::size_t>(b) + 1 < firsts_.size() && "a band of the picture");
     const auto at = static_cast<std::size_t>(b);
-    return std::span(discs_).subspan(firsts_[at], firsts_[at + 1] - firsts_[at]);
+    return firsts_[at + 1] - firsts_[at];
+}
+
+std::uint64_t DiscBands::packed(std::int32_t b, std::size_t i) const {
+    assert(i < discsIn(b) && "a disc of the band");
+    const std::uint8_t* at =
+        discs_.data() + kPackedBytes * (firsts_[static_cast<std::size_t>(b)] + i);
+    std::uint64_t packed = 0;
+    for (std::size_t k = 0; k < kPackedBytes; ++k)
+        packed |= std::uint64_t{at[k]} << (8 * k);
+    return packed;
 }
 
 Disc DiscBands::disc(std::uint64_t packed) const {

@@ -65,6 +65,9 @@ namespace {
 // the calling thread alone, a band at a time.
 constexpr std::int64_t kBandsInFlightBytes = std::int64_t{256} << 20;
 
+// The fewest rows a band of a plan with Pixelize has (Discs.h).
+constexpr std::int32_t kDiscBandRows = 64;
+
 // Bytes a band in flight holds a pixel of its rows: the pixel, and its record in a painter's.
 constexpr std::int64_t kBytesAPixel = sizeof(std::uint32_t) + sizeof(Rgb16);
 
@@ -75,6 +78,10 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
     const std::int32_t width = in.width(), height = in.height();
     std::int32_t bandRows =
         options.bandRows > 0 ? options.bandRows : bandRowsFor(width, options.threads);
+    // Pixelize's discs are kept with every band they cover: in bands of 64 rows, few twice.
+    const bool discs = std::any_of(steps.begin(), steps.end(),
+                                   [](const Step& s) { return s.kind == StepKind::Pixelize; });
+    if (discs && options.bandRows <= 0) bandRows = std::max(bandRows, kDiscBandRows);
     if (options.threads > 1) {
         // A band reads the rows of the bands beside it: at least twice the halo.
         std::int32_t halo = 0;
@@ -87,7 +94,8 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
         parallel.threads = static_cast<int>(
             std::min<std::int64_t>(options.threads, kBandsInFlightBytes / bandBytes - 3));
         if (parallel.threads > 1) return runPlanInParallel(in, out, steps, rows, parallel);
-        if (options.bandRows <= 0) bandRows = bandRowsFor(width, 1);
+        if (options.bandRows <= 0)
+            bandRows = std::max(bandRowsFor(width, 1), discs ? kDiscBandRows : 1);
     }
     BandSteps painter(steps, width, height, bandRows,
                       BandSteps::makeDiscs(steps, width, height, bandRows));
