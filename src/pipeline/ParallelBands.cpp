@@ -85,7 +85,7 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
       bandRows_(bandRows),
       bands_((in.height() + bandRows - 1) / bandRows),
       discs_(BandSteps::makeDiscs(steps, in.width(), in.height(), bandRows)),
-      maxJobs_(static_cast<std::size_t>(options.threads) + 3),
+      maxJobs_(static_cast<std::size_t>(options.threads) + 2),
       seconds_(steps.size(), 0.0) {
     for (const Step& step : steps)
         halo_ = std::max(halo_, reachOf(step));

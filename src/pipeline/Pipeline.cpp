@@ -55,7 +55,7 @@ private:
 
 std::int32_t bandRowsFor(std::int32_t width, int threads) {
     constexpr std::int32_t kBandPixels = 1 << 17;
-    return std::clamp(kBandPixels / std::max(width, 1), threads > 1 ? 16 : 1, 256);
+    return std::clamp(kBandPixels / std::max(width, 1), threads > 1 ? 8 : 1, 256);
 }
 
 namespace {
@@ -90,9 +90,9 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
         const std::int32_t rows = std::max(bandRows, 2 * halo);
         const std::int64_t bandBytes = std::int64_t{rows + 2 * halo} * width * kBytesAPixel;
         PipelineOptions parallel = options;
-        // The painters' bands and three more in flight (ParallelBands.cpp).
+        // The painters' bands and two more in flight (ParallelBands.cpp).
         parallel.threads = static_cast<int>(
-            std::min<std::int64_t>(options.threads, kBandsInFlightBytes / bandBytes - 3));
+            std::min<std::int64_t>(options.threads, kBandsInFlightBytes / bandBytes - 2));
         if (parallel.threads > 1) return runPlanInParallel(in, out, steps, rows, parallel);
         if (options.bandRows <= 0)
             bandRows = std::max(bandRowsFor(width, 1), discs ? kDiscBandRows : 1);

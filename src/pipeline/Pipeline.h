@@ -34,7 +34,7 @@ struct PipelineResult {
     bool ok() const { return read.decoded() && written.ok(); }
 };
 
-// The rows of a band for a picture of that width: about 128K pixels, from 1 to 256 rows (16
+// The rows of a band for a picture of that width: about 128K pixels, from 1 to 256 rows (8
 // at least where several threads paint, so that a band's rows are more than the rows that
 // bands read around them).
 std::int32_t bandRowsFor(std::int32_t width, int threads = 1);
