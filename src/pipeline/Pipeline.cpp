@@ -2,14 +2,60 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "filters/Colour.h"
 #include "pipeline/BandSteps.h"
 #include "pipeline/ParallelBands.h"
+#include "platform/picture/LargeMemory.h"
 
 namespace imageproc::pipeline {
 
 namespace {
+
+// The window's memory, which a thread keeps from one picture to the next, as a batch's worker
+// kept its picture's memory: taken once, at the largest size asked for, zeroed when it is taken
+// (the padding of a record row is only ever loaded past, never used), and given back after a
+// picture that needed more than kKept. A block of a megabyte or more takes a whole huge page
+// (large_memory), touched with one page fault instead of hundreds: an 800 x 800 picture's window
+// is about 1.4 MB.
+class Kept {
+public:
+    Kept() = default;
+    ~Kept() { give(); }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    void* take(std::size_t bytes) {
+        if (bytes > capacity_) {
+            give();
+            const std::size_t room = bytes >= kHuge / 2 ? std::max(bytes, kHuge) : bytes;
+            block_ = large_memory::allocate(room);
+            if (!block_) throw std::bad_alloc();
+            std::memset(block_, 0, room);
+            capacity_ = room;
+        }
+        return block_;
+    }
+    void trim() {
+        if (capacity_ > kKept) give();
+    }
+
+private:
+    void give() {
+        large_memory::release(block_, capacity_);
+        block_ = nullptr;
+        capacity_ = 0;
+    }
+
+    static constexpr std::size_t kHuge = std::size_t{2} << 20;
+    static constexpr std::size_t kKept = std::size_t{16} << 20;
+    void* block_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+thread_local Kept kept;
 
 // The rows of a picture around the band being painted: its decoded pixels from the band's first
 // row on, and their records from `halo` rows above it. Both slide down the picture band by band;
@@ -18,19 +64,26 @@ class Window {
 public:
     // No more rows than the picture has: a very wide picture of a row or two holds those only.
     Window(std::int32_t width, std::int32_t height, std::int32_t bandRows, std::int32_t halo)
-        : width_(width),
-          stride_(width + kRecordPadding),
-          pixels_(static_cast<std::size_t>(width) *
-                  static_cast<std::size_t>(std::min(height, bandRows + halo))),
-          // Value-initialised: the padding reads as black records.
-          records_(static_cast<std::size_t>(stride_) *
-                   static_cast<std::size_t>(std::min(height, bandRows + 2 * halo))) {}
+        : width_(width), stride_(width + kRecordPadding) {
+        // The records first, so that every row of them lies on Rgb16's alignment.
+        const std::size_t records = sizeof(Rgb16) * static_cast<std::size_t>(stride_) *
+                                    static_cast<std::size_t>(std::min(height, bandRows + 2 * halo));
+        const std::size_t recordsRounded = (records + 63) / 64 * 64;
+        const std::size_t pixels = sizeof(std::uint32_t) * static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(std::min(height, bandRows + halo));
+        auto* block = static_cast<unsigned char*>(kept.take(recordsRounded + pixels));
+        records_ = reinterpret_cast<Rgb16*>(block);
+        pixels_ = reinterpret_cast<std::uint32_t*>(block + recordsRounded);
+    }
+    ~Window() { kept.trim(); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     std::uint32_t* pixelRow(std::int32_t i) {
-        return pixels_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
+        return pixels_ + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
     }
     Rgb16* recordRow(std::int32_t i) {
-        return records_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride_);
+        return records_ + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride_);
     }
     std::ptrdiff_t stride() const { return stride_; }
 
@@ -47,8 +100,8 @@ public:
 private:
     std::int32_t width_;
     std::int32_t stride_;
-    std::vector<std::uint32_t> pixels_;
-    std::vector<Rgb16> records_;
+    std::uint32_t* pixels_ = nullptr;
+    Rgb16* records_ = nullptr;
 };
 
 }  // namespace

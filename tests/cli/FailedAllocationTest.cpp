@@ -1,9 +1,11 @@
-// imageproc-cli whose memory runs out where it takes a picture's pixels: the built program in a
-// child process, with an allocator preloaded that refuses one allocation of the size of a band's
-// pixels. A 400 x 300 picture goes through in bands of 256 rows, and Smooth and Emboss read the
-// row below a band too: 400 x 257 pixels of 4 bytes, 411,200 bytes, taken once for the picture.
-// There is no second one: the bands are painted in place, with no work surface (the desktop
-// program's runs, which make one, are tested without a display).
+// imageproc-cli whose memory runs out where it takes a picture's memory: the built program in a
+// child process, with an allocator preloaded that refuses one allocation of the size of the
+// window its bands go through. A 400 x 300 picture goes through in bands of 256 rows; Smooth and
+// Emboss read a row on either side of a band: the window holds 258 rows of records (403 of 6
+// bytes, the last three padding), rounded to 64 bytes, and 257 rows of 400 pixels of 4 bytes:
+// 623,872 + 411,200 = 1,035,072 bytes, taken once for the picture. There is no second such
+// allocation: the bands are painted in place, with no work surface (the desktop program's runs,
+// which make one, are tested without a display).
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,8 @@
 namespace imageproc::testing {
 namespace {
 
-constexpr const char* kNoPicture = "411200:1";
-constexpr const char* kNoSecondPicture = "411200:2";
+constexpr const char* kNoPicture = "1035072:1";
+constexpr const char* kNoSecondPicture = "1035072:2";
 
 // The built program in the folder, with the allocator preloaded that refuses the allocation named
 // by failing ("size:nth").

@@ -23,7 +23,7 @@ namespace {
 using namespace bmp;
 
 // The most stored bytes read at once, past one row.
-constexpr std::int64_t kReadBytes = 1 << 20;
+constexpr std::int64_t kReadBytes = 256 << 10;
 
 DecodeResult readFailure() {
     return DecodeResult::failed(std::strerror(errno != 0 ? errno : EIO));

@@ -17,7 +17,7 @@ namespace imageproc::codecs {
 namespace {
 
 // Rows packed for one write at most: a band larger than this goes in several.
-constexpr std::size_t kPackBytes = 1 << 20;
+constexpr std::size_t kPackBytes = 256 << 10;
 
 RowWriteResult failed(int error) {
     return {std::strerror(error), error};

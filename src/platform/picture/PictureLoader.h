@@ -23,7 +23,7 @@ struct LoadOptions {
     // largest file a picture within the limits can be. false in the desktop program: only
     // regular files are read.
     bool readStreams = false;
-    codecs::DecodeLimits limits;  // the batch front end sets limits.maxSide = 800
+    codecs::DecodeLimits limits;  // the desktop program's: the defaults
 };
 
 // Reads the file at path and decodes it into `into`.
