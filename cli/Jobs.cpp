@@ -80,11 +80,6 @@ std::size_t OrderedJobs::inHand() const {
     return slots_.size();
 }
 
-std::size_t OrderedJobs::threads() const {
-    const std::lock_guard lock(mutex_);
-    return threads_.size();
-}
-
 void OrderedJobs::cancelWaiting() {
     const std::lock_guard lock(mutex_);
     for (const Waiting& waiting : waiting_)

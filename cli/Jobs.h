@@ -43,8 +43,6 @@ public:
     std::optional<JobResult> take(std::chrono::milliseconds timeout);
 
     std::size_t inHand() const;
-    // The threads started so far.
-    std::size_t threads() const;
 
     // Work not yet started is not started: its results come back as NotStarted.
     void cancelWaiting();

@@ -231,7 +231,7 @@ void RowConvolutionRule::row(int y, int first, int last, std::span<std::uint32_t
     const int pixels = last - first + 1;
     pixels_.resize(static_cast<std::size_t>(pixels));
     rows_.computeRow(settings_, records_, radius_, y, first, last, pixels_);
-    composeRow(channelsOf(pixels_), line.subspan(first, pixels));
+    composeRow(recordChannels(pixels_), line.subspan(first, pixels));
 }
 
 // The Custom Filter's run.

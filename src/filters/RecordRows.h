@@ -60,7 +60,7 @@ struct RecordRows {
 };
 
 // The channels of consecutive records: 3 x records.size() of them.
-inline std::span<const std::int16_t> channelsOf(std::span<const Rgb16> records) {
+inline std::span<const std::int16_t> recordChannels(std::span<const Rgb16> records) {
     return {reinterpret_cast<const std::int16_t*>(records.data()), 3 * records.size()};
 }
 
@@ -69,7 +69,7 @@ inline std::span<const std::int16_t> channelRow(const RecordRows& rows, std::int
                                                 std::int32_t first, std::int32_t pixels) {
     assert(first >= 0 && pixels >= 0 && first + pixels <= rows.columns &&
            "columns within the view's row");
-    return channelsOf(std::span(rows.row(y) + first, static_cast<std::size_t>(pixels)));
+    return recordChannels(std::span(rows.row(y) + first, static_cast<std::size_t>(pixels)));
 }
 
 // The bytes of `count` whole rows from row `first` on, each `stride` records, for code that

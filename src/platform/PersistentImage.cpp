@@ -1,5 +1,6 @@
 #include "platform/PersistentImage.h"
 
+#include <cassert>
 #include <new>
 
 namespace imageproc {
@@ -37,15 +38,8 @@ const PixelBuffer& PersistentImage::pixels() const {
 }
 
 void PersistentImage::Circle(double x, double y, double radius, gdi::COLORREF colour) {
-    const gdi::Dc target = dc();
-    if (FillStyle == kFillSolid && FillColor != colour) {
-        gdi::FilledCircle(target, x, y, radius, colour);
-        gdi::FilledCircle(target, x, y, radius - 1.0, FillColor);
-    } else if (FillStyle == kFillSolid) {
-        gdi::FilledCircle(target, x, y, radius, colour);
-    } else {
-        gdi::CircleOutline(target, x, y, radius, colour);
-    }
+    assert(FillStyle == kFillSolid && FillColor == colour && "a disc filled in its outline's colour");
+    gdi::FilledCircle(dc(), x, y, radius, colour);
 }
 
 }  // namespace imageproc

@@ -37,8 +37,9 @@ public:
 
     const PixelBuffer& pixels() const;
 
-    // Circle with the box's fill style and fill colour: with a solid fill the inside takes the
-    // fill colour and the one-pixel outline the given colour.
+    // Circle with the box's fill style and fill colour. The program draws discs only, with a
+    // solid fill in the outline's own colour (Pixelize sets both first): a disc of that colour,
+    // outline and inside.
     void Circle(double x, double y, double radius, gdi::COLORREF colour);
 
     int FillStyle = kFillTransparent;

@@ -155,16 +155,5 @@ void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF co
     }
 }
 
-void CircleOutline(const Dc& dc, double cx, double cy, double radius, COLORREF colour) {
-    const std::uint32_t pixel = toRgb32(colour);
-    const double inner = radius - 0.5;
-    forEachSpan(dc.surface, cx, cy, radius + 0.5, [&](int y, int left, int right) {
-        std::uint32_t* line = dc.surface.row(y);
-        for (int x = left; x <= right; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            if (inner < 0 || dx * dx + dy * dy > inner * inner) line[x] = pixel;
-        }
-    });
-}
 
 }  // namespace imageproc::gdi

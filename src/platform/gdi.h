@@ -110,8 +110,5 @@ void DeleteObject(Bitmap& bitmap);
 // outline).
 void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour);
 
-// The one-pixel outline of that circle alone: the pixels within radius + 1/2 of the centre
-// but not within radius - 1/2.
-void CircleOutline(const Dc& dc, double cx, double cy, double radius, COLORREF colour);
 
 }  // namespace imageproc::gdi

@@ -7,8 +7,8 @@ namespace imageproc::large_memory {
 // Memory for a picture-sized block (a pixel buffer, the pixel store). Where the system has
 // transparent huge pages, the block's whole 2 MB stretches are asked for as huge pages: a fresh
 // block is then touched with one page fault per 2 MB instead of 512. Touching fresh small pages
-// was measured at about ten times the cost a megabyte of huge ones, and it is most of what a
-// one-picture process spends in the kernel. A tail that fills at least three quarters of a huge
+// costs far more a megabyte than huge ones, and it is most of what a one-picture process spends
+// in the kernel. A tail that fills at least three quarters of a huge
 // page is given one too (the store, 3.7 MB, takes 4 MB); a smaller tail stays in small pages, so
 // that no block takes more than half a megabyte beyond its size. Small blocks, and every block
 // in a sanitizer build (whose checks need the ordinary allocator), come from operator new.
@@ -42,10 +42,10 @@ void* allocateWithSmallTail(std::size_t bytes, std::size_t head) noexcept;
 void releaseWithSmallTail(void* block, std::size_t bytes, std::size_t head) noexcept;
 
 // Whether blocks mapped from now on ask for huge pages; they do unless a process says otherwise.
-// Huge pages spare a lone worker most of its page faults (a one-picture process 12 ms instead of
-// 17), but several workers that take their first huge pages at once wait on each other: a batch
-// of 15 jobs on a virtual machine ran a quarter slower with them, while with 1 to 8 jobs the two
-// kinds of page took the same time. Blocks already given keep the pages they have.
+// Huge pages spare a lone worker most of its page faults, but several workers that take their
+// first huge pages at once wait on each other: a batch of many jobs on a virtual machine was
+// slower with them, while with a few jobs the two kinds of page took the same time (README,
+// "Batch throughput"). Blocks already given keep the pages they have.
 void askForHugePages(bool ask) noexcept;
 
 namespace detail {
