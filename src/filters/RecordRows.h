@@ -87,7 +87,7 @@ inline std::span<const unsigned char> recordRowBytes(const RecordRows& rows, std
 // kRowPiece pixels each, so that a row form's scratch stays within the store's width whatever
 // the picture's. Every rule's pixels are independent of each other, and Diffuse draws its numbers
 // in the same order piece after piece.
-inline constexpr std::int32_t kRowPiece = 512;
+inline constexpr std::int32_t kRowPiece = kStoreSize - 2;
 
 template <class Part>
 void inPieces(std::int32_t first, std::int32_t last, Part&& part) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
@@ -60,11 +61,13 @@ public:
                              int count) override {
         if (count < 0 || count > height_ - next_) return {"more rows than the picture has", 0};
         const std::size_t perWrite = std::max<std::size_t>(1, kPackBytes / rowBytes_);
-        try {
-            packed_.resize(std::min<std::size_t>(perWrite, static_cast<std::size_t>(count)) *
-                           rowBytes_);
-        } catch (const std::bad_alloc&) {
-            return {std::string(kNotEnoughMemory), ENOMEM};
+        // Not zeroed first: every byte of a packed row, its padding included, is written.
+        const std::size_t packing =
+            std::min<std::size_t>(perWrite, static_cast<std::size_t>(count)) * rowBytes_;
+        if (packing > packedBytes_) {
+            packed_.reset(new (std::nothrow) unsigned char[packing]);
+            packedBytes_ = packed_ ? packing : 0;
+            if (!packed_) return {std::string(kNotEnoughMemory), ENOMEM};
         }
         for (int done = 0; done < count;) {
             const int n = static_cast<int>(
@@ -73,13 +76,13 @@ public:
             for (int i = 0; i < n; ++i) {
                 const std::uint32_t* line = rows + (done + i) * stridePixels;
                 bmpfile::packRow({line, static_cast<std::size_t>(width_)},
-                                 packed_.data() + static_cast<std::size_t>(n - 1 - i) * rowBytes_);
+                                 packed_.get() + static_cast<std::size_t>(n - 1 - i) * rowBytes_);
             }
             const std::int64_t firstFileRow = height_ - 1 - (next_ + done + n - 1);
             const auto offset =
                 static_cast<off_t>(bmpfile::kHeaderBytes + firstFileRow * rowBytes_);
             if (const int error =
-                    writeAt(fd_, packed_.data(), static_cast<std::size_t>(n) * rowBytes_, offset))
+                    writeAt(fd_, packed_.get(), static_cast<std::size_t>(n) * rowBytes_, offset))
                 return failed(error);
             done += n;
         }
@@ -98,7 +101,8 @@ private:
     int height_;
     std::size_t rowBytes_;
     int next_ = 0;  // the next picture row, from the top
-    std::vector<unsigned char> packed_;
+    std::unique_ptr<unsigned char[]> packed_;
+    std::size_t packedBytes_ = 0;
 };
 
 }  // namespace

@@ -92,8 +92,7 @@ long memoryLimitOf(const DecodeLimits& limits) {
 
 class JpegRows final : public WholeRows {
 public:
-    explicit JpegRows(long memoryLimit)
-        : d_(std::make_unique<Decoding>()), memoryLimit_(memoryLimit) {
+    explicit JpegRows(long memoryLimit) : d_(jpeg::newDecoding()), memoryLimit_(memoryLimit) {
         jpeg::watchDecoding(*d_);
     }
     ~JpegRows() override { jpeg_destroy_decompress(&d_->info); }

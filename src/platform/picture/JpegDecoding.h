@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE
+#include <memory>
 
 #include "platform/picture/Decoders.h"
 
@@ -68,6 +69,10 @@ struct Decoding {
     Source source;
     bool started;  // jpeg_start_decompress was called
 };
+
+// A decoding of zeros but for the source's buffer, which the reads fill before the library sees
+// a byte of it: a picture does not zero 64 KB it is about to overwrite.
+std::unique_ptr<Decoding> newDecoding();
 
 // The output width of the widest decode libjpeg supports fits an int; the library checks it.
 inline int outputWidth(const Decoding& d) {

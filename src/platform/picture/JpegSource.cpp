@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
+#include <type_traits>
 
 #include "platform/picture/JpegDecoding.h"
 #include "platform/picture/PictureInput.h"
@@ -76,9 +79,24 @@ void endSource(j_decompress_ptr) {}
 
 }  // namespace
 
+std::unique_ptr<Decoding> newDecoding() {
+    static_assert(std::is_standard_layout_v<Decoding> && std::is_trivially_copyable_v<Decoding>);
+    auto d = std::make_unique_for_overwrite<Decoding>();
+    auto* bytes = reinterpret_cast<unsigned char*>(d.get());
+    const std::size_t buffer = offsetof(Decoding, source) + offsetof(Source, buffer);
+    const std::size_t after = buffer + kSourceBufferBytes;
+    std::memset(bytes, 0, buffer);
+    std::memset(bytes + after, 0, sizeof(Decoding) - after);
+    return d;
+}
+
 void useSource(Decoding& d, const PictureInput& input) {
     if (input.size() == 0) ERREXIT(&d.info, JERR_INPUT_EMPTY);
-    d.source = {};
+    // Every field but the buffer, which the reads fill before the library sees a byte of it: a
+    // picture does not zero 64 KB it is about to overwrite.
+    d.source.library = {};
+    d.source.sliceEnd = d.source.bufferStart = d.source.bufferBytes = 0;
+    d.source.readError = 0;
     d.source.input = &input;
     d.source.size = input.size();
     d.source.library.init_source = startSource;
