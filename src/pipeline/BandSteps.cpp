@@ -45,11 +45,13 @@ BandSteps::BandSteps(const std::vector<Step>& steps, std::int32_t width, std::in
 std::shared_ptr<const std::vector<DiscBands>> BandSteps::makeDiscs(const std::vector<Step>& steps,
                                                                    std::int32_t width,
                                                                    std::int32_t height,
-                                                                   std::int32_t bandRows) {
+                                                                   std::int32_t bandRows,
+                                                                   int threads) {
     auto discs = std::make_shared<std::vector<DiscBands>>();
     Random random;
     for (const Step& step : steps) {
-        if (step.kind == StepKind::Pixelize) discs->emplace_back(width, height, bandRows, random);
+        if (step.kind == StepKind::Pixelize)
+            discs->emplace_back(width, height, bandRows, random, threads);
         random.advance(drawsOf(step, width, height));
     }
     return discs;

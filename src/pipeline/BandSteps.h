@@ -33,11 +33,13 @@ public:
     BandSteps(const std::vector<Step>& steps, std::int32_t width, std::int32_t height,
               std::int32_t bandRows, std::shared_ptr<const std::vector<DiscBands>> discs);
 
-    // Pixelize's discs of each Pixelize step of the plan, in the plan's order.
+    // Pixelize's discs of each Pixelize step of the plan, in the plan's order, found on up to
+    // `threads` threads.
     static std::shared_ptr<const std::vector<DiscBands>> makeDiscs(const std::vector<Step>& steps,
                                                                    std::int32_t width,
                                                                    std::int32_t height,
-                                                                   std::int32_t bandRows);
+                                                                   std::int32_t bandRows,
+                                                                   int threads = 1);
 
     // The rows of records around a band that its steps read: the largest reach of any step.
     std::int32_t halo() const { return halo_; }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "pipeline/Plan.h"
 
@@ -29,13 +33,16 @@ constexpr std::size_t kPackedBytes = 7;
 
 }  // namespace
 
-// Calls visit(packed disc, first band, last band) for every disc in draw order. The rows a disc
-// covers are those gdi::FilledCircle paints: centres within radius + 1/2 of the pixel's row.
+// Calls visit(packed disc, first band, last band) for discs from..to - 1 in draw order. The rows
+// a disc covers are those gdi::FilledCircle paints: centres within radius + 1/2 of the pixel's
+// row.
 template <class Visit>
-void DiscBands::drawDiscs(const Random& start, Visit visit) const {
+void DiscBands::drawDiscs(const Random& start, std::int64_t from, std::int64_t to,
+                          Visit visit) const {
     Random random = start;
+    random.advance(3 * static_cast<std::uint64_t>(from));
     std::vector<float> draws;
-    std::int64_t left = discsOf(width_, height_);
+    std::int64_t left = to - from;
     while (left > 0) {
         const std::size_t count = std::min<std::size_t>(kDrawsAtOnce / 3, left);
         draws.resize(3 * count);
@@ -55,28 +62,79 @@ void DiscBands::drawDiscs(const Random& start, Visit visit) const {
     }
 }
 
+// The discs are found in chunks of the draw sequence, one a thread, each from its own draw: each
+// chunk counts its discs of every band, the counts give each chunk its place in every band's
+// list, after the chunks before it, and each chunk then draws its discs again into those places.
+// So every list keeps the draw order, for any number of threads.
 DiscBands::DiscBands(std::int32_t width, std::int32_t height, std::int32_t bandRows,
-                     const Random& start)
+                     const Random& start, int threads)
     : width_(width), height_(height), bandRows_(bandRows) {
     assert(bandRows >= 1 && "bands of at least one row");
-    const std::int32_t bands = height > 0 ? (height - 1) / bandRows + 1 : 0;
-    // Counted first, then placed: the draws are made twice rather than held unsorted.
-    firsts_.assign(static_cast<std::size_t>(bands) + 1, 0);
-    drawDiscs(start, [&](std::uint64_t, std::int32_t first, std::int32_t last) {
-        for (std::int32_t b = first; b <= last; ++b)
-            ++firsts_[static_cast<std::size_t>(b) + 1];
+    const auto bands = static_cast<std::size_t>(height > 0 ? (height - 1) / bandRows + 1 : 0);
+    const std::int64_t discs = discsOf(width, height);
+    // A chunk is worth a thread from a few hundred thousand discs on.
+    const auto chunks = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(discs / (1 << 18), 1, std::max(threads, 1)));
+    const auto chunkStart = [&](std::size_t c) {
+        return discs * static_cast<std::int64_t>(c) / static_cast<std::int64_t>(chunks);
+    };
+    // counts[c][b], then the place in band b's list where chunk c's discs start.
+    std::vector<std::vector<std::size_t>> counts(chunks, std::vector<std::size_t>(bands, 0));
+    inChunks(chunks, [&](std::size_t c) {
+        drawDiscs(start, chunkStart(c), chunkStart(c + 1),
+                  [&](std::uint64_t, std::int32_t first, std::int32_t last) {
+                      for (std::int32_t b = first; b <= last; ++b)
+                          ++counts[c][static_cast<std::size_t>(b)];
+                  });
     });
-    for (std::size_t b = 1; b < firsts_.size(); ++b)
-        firsts_[b] += firsts_[b - 1];
-    discs_.resize(kPackedBytes * firsts_.back());
-    std::vector<std::size_t> next(firsts_.begin(), firsts_.end() - 1);
-    drawDiscs(start, [&](std::uint64_t packed, std::int32_t first, std::int32_t last) {
-        for (std::int32_t b = first; b <= last; ++b) {
-            std::uint8_t* at = discs_.data() + kPackedBytes * next[static_cast<std::size_t>(b)]++;
-            for (std::size_t k = 0; k < kPackedBytes; ++k)
-                at[k] = static_cast<std::uint8_t>(packed >> (8 * k));
-        }
+    firsts_.assign(bands + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        firsts_[b] = total;
+        for (std::size_t c = 0; c < chunks; ++c)
+            total += std::exchange(counts[c][b], total);
+    }
+    firsts_[bands] = total;
+    discs_.resize(kPackedBytes * total);
+    inChunks(chunks, [&](std::size_t c) {
+        std::vector<std::size_t>& next = counts[c];
+        drawDiscs(start, chunkStart(c), chunkStart(c + 1),
+                  [&](std::uint64_t packed, std::int32_t first, std::int32_t last) {
+                      for (std::int32_t b = first; b <= last; ++b) {
+                          std::uint8_t* at =
+                              discs_.data() + kPackedBytes * next[static_cast<std::size_t>(b)]++;
+                          for (std::size_t k = 0; k < kPackedBytes; ++k)
+                              at[k] = static_cast<std::uint8_t>(packed >> (8 * k));
+                      }
+                  });
     });
+}
+
+// part(c) for every chunk c, the first on this thread and the others on threads of their own.
+template <class Part>
+void DiscBands::inChunks(std::size_t chunks, Part part) {
+    std::vector<std::thread> others;
+    std::exception_ptr failure;
+    std::mutex failed;
+    for (std::size_t c = 1; c < chunks; ++c) {
+        others.emplace_back([&, c] {
+            try {
+                part(c);
+            } catch (...) {
+                const std::lock_guard lock(failed);
+                failure = std::current_exception();
+            }
+        });
+    }
+    try {
+        part(0);
+    } catch (...) {
+        const std::lock_guard lock(failed);
+        failure = std::current_exception();
+    }
+    for (std::thread& other : others)
+        other.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::size_t DiscBands::discsIn(std::int32_t b) const {

@@ -19,8 +19,9 @@ namespace imageproc::pipeline {
 class DiscBands {
 public:
     // The discs Pixelize draws from `start` on a picture of width x height, for bands of
-    // bandRows rows from row 0.
-    DiscBands(std::int32_t width, std::int32_t height, std::int32_t bandRows, const Random& start);
+    // bandRows rows from row 0, found on up to `threads` threads.
+    DiscBands(std::int32_t width, std::int32_t height, std::int32_t bandRows, const Random& start,
+              int threads = 1);
 
     // How many discs cover a row of band b (rows b x bandRows on), and the i-th of them in the
     // order they are drawn, packed.
@@ -34,7 +35,9 @@ public:
 
 private:
     template <class Visit>
-    void drawDiscs(const Random& start, Visit visit) const;
+    void drawDiscs(const Random& start, std::int64_t from, std::int64_t to, Visit visit) const;
+    template <class Part>
+    static void inChunks(std::size_t chunks, Part part);
 
     std::int32_t width_;
     std::int32_t height_;

@@ -84,7 +84,7 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
       height_(in.height()),
       bandRows_(bandRows),
       bands_((in.height() + bandRows - 1) / bandRows),
-      discs_(BandSteps::makeDiscs(steps, in.width(), in.height(), bandRows)),
+      discs_(BandSteps::makeDiscs(steps, in.width(), in.height(), bandRows, options.threads)),
       maxJobs_(static_cast<std::size_t>(options.threads) + 2),
       seconds_(steps.size(), 0.0) {
     for (const Step& step : steps)

@@ -116,7 +116,7 @@ namespace {
 // What the bands in flight of a picture made on several threads may hold at most, their pixels
 // and records: a picture so wide that a few of its bands pass it is made on fewer threads, or on
 // the calling thread alone, a band at a time.
-constexpr std::int64_t kBandsInFlightBytes = std::int64_t{256} << 20;
+constexpr std::int64_t kBandsInFlightBytes = std::int64_t{96} << 20;
 
 // The fewest rows a band of a plan with Pixelize has (Discs.h).
 constexpr std::int32_t kDiscBandRows = 64;
@@ -151,7 +151,7 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
             bandRows = std::max(bandRowsFor(width, 1), discs ? kDiscBandRows : 1);
     }
     BandSteps painter(steps, width, height, bandRows,
-                      BandSteps::makeDiscs(steps, width, height, bandRows));
+                      BandSteps::makeDiscs(steps, width, height, bandRows, options.threads));
     const std::int32_t halo = painter.halo();
     Window window(width, height, bandRows, halo);
     PipelineResult result;
