@@ -83,7 +83,9 @@ void releaseFileMemory(ReadBuffer::Block block) noexcept {
 }  // namespace
 
 DecodeResult systemRefusal(int error) {
-    return DecodeResult::failed(std::strerror(error));
+    DecodeResult refusal = DecodeResult::failed(std::strerror(error));
+    refusal.error = error;
+    return refusal;
 }
 
 DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options) {
