@@ -92,15 +92,13 @@ void raise(const api::Failure& failure) {
         case api::Failure::Kind::File: {
             const py::str file =
                 py::module_::import("os").attr("fsdecode")(py::bytes(failure.file));
-            py::object error;
-            if (failure.error != 0) {
-                error = py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.error,
-                                                                          failure.reason, file);
-            } else {
-                error = py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.file + ": " +
-                                                                          failure.reason);
-                error.attr("filename") = file;
-            }
+            // With the system's number, the subclass Python has for it (FileNotFoundError);
+            // without, the reason after the file's name, as the command line says it.
+            const py::object error = failure.error != 0
+                                         ? py::reinterpret_borrow<py::object>(PyExc_OSError)(
+                                               failure.error, failure.reason, file)
+                                         : py::reinterpret_borrow<py::object>(PyExc_OSError)(
+                                               failure.file + ": " + failure.reason);
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
             throw py::error_already_set();
         }

@@ -92,8 +92,11 @@ DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options) {
     switch (kind) {
         case FileKind::Regular:
             return DecodeResult::ok();
-        case FileKind::Folder:
-            return DecodeResult::failed("The file is a folder, not a picture");
+        case FileKind::Folder: {
+            DecodeResult refusal = DecodeResult::failed("The file is a folder, not a picture");
+            refusal.error = EISDIR;  // as a read of it says
+            return refusal;
+        }
         case FileKind::Device:
             return DecodeResult::failed("The file is a device, not a picture");
         case FileKind::Stream:
