@@ -122,3 +122,17 @@ def test_a_picture_of_many_bands_on_several_threads(tmp_path, picture_file):
     assert np.array_equal(one, expected)
     assert np.array_equal(imageproc.run(array, chain, threads=7), expected)
     assert np.array_equal(imageproc.run(array, chain), expected)
+
+
+def test_the_guides_example_runs(tmp_path, monkeypatch):
+    guide = (SOURCE / "docs/guide.md").read_text()
+    example = guide.split("## From Python", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    (tmp_path / "photo.jpg").write_bytes((SOURCE / "docs/sample.jpg").read_bytes())
+    (tmp_path / "edges.flr").write_bytes((GUIDE / "edges.flr").read_bytes())
+    monkeypatch.chdir(tmp_path)
+    exec(compile(example, "guide.md", "exec"), {})
+    edges = np.asarray(Image.open("edges.png"))
+    photo = np.asarray(Image.open("photo.jpg").convert("RGB"))
+    assert np.array_equal(edges, imageproc.custom(
+        photo, [[-1, -1, -1], [-1, 8, -1], [-1, -1, -1]], 1, 128))
+    assert imageproc.load("dots.jpg").shape == photo.shape
