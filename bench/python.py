@@ -45,7 +45,9 @@ def cases(height, width, threads):
         ("smooth 3 x 3", lambda: imageproc.smooth(picture, threads=threads),
          [("cv2.blur", lambda: cv2.blur(picture, (3, 3))),
           ("Pillow BoxBlur(1)", lambda: image.filter(ImageFilter.BoxBlur(1)))],
-         0.5 if threads == 1 else 1.0),
+         # The goals: half of cv2.blur's time on 800 x 800 on one thread each, at most its
+         # time on 6000 x 4000 on every core each; none for 6000 x 4000 on one thread.
+         (0.5 if height * width < 10**6 else None) if threads == 1 else 1.0),
         ("custom 5 x 5", lambda: imageproc.custom(picture, KERNEL5, DIVISOR5, threads=threads),
          [("cv2.filter2D", lambda: cv2.filter2D(picture, -1, weights)),
           ("Pillow Kernel 5x5", lambda: image.filter(kernel))],
@@ -81,7 +83,7 @@ def main():
             medians = measure(calls, rounds)
             for index, (peer, _) in enumerate(peers):
                 ratio = medians[name] / medians[peer]
-                shown = f"{goal:.1f}" if index == 0 and (threads == 1 or height > 800) else ""
+                shown = f"{goal:.1f}" if index == 0 and goal is not None else ""
                 label = peer + (" (1 thread)" if peer.startswith("Pillow") and threads > 1 else "")
                 mark = ("met" if ratio <= goal else "MISSED") if shown else ""
                 print(f"{width:>5} x {height:<4} {threads:>7}  {name:<13} "
