@@ -18,7 +18,7 @@
 #include <streambuf>
 #include <string>
 
-#include "cli/CliHost.h"
+#include "api/HeadlessHost.h"
 #include "commands/Commands.h"
 #include "commands/Session.h"
 #include "filters/Diffuse.h"
@@ -52,9 +52,9 @@ QImage madePicture() {
 }
 
 // The headless host, which may also run its filters as the desktop program does.
-class BenchHost : public CliHost {
+class BenchHost : public HeadlessHost {
 public:
-    using CliHost::CliHost;
+    using HeadlessHost::HeadlessHost;
     bool runsUnobserved() override { return unobserved; }
     bool unobserved = true;
 };

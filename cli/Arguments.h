@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/Imageproc.h"
 #include "cli/Output.h"
 #include "platform/picture/Encoders.h"
 
@@ -13,7 +14,7 @@ namespace imageproc::cli {
 // The most pixels a picture may have unless --max-pixels says otherwise: a billion, so that the
 // largest scans and panoramas people make are taken, while a file of a few bytes whose header
 // announces billions of pixels is refused before anything is decoded.
-inline constexpr std::int64_t kDefaultMaxPixels = 1'000'000'000;
+inline constexpr std::int64_t kDefaultMaxPixels = api::kDefaultMaxPixels;
 
 // The step of a "custom=FILE" argument: Custom Filter with the filter file FILE.
 inline constexpr std::string_view kCustomStep = "custom";

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/CliHost.h"
+#include "api/HeadlessHost.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"

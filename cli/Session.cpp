@@ -10,11 +10,12 @@
 #include <ostream>
 #include <string_view>
 
-#include "cli/CliHost.h"
+#include "api/CustomStep.h"
+#include "api/HeadlessHost.h"
+#include "api/Imageproc.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "commands/Commands.h"
-#include "commands/CustomFilter.h"
 #include "commands/Session.h"
 #include "filters/FilterRun.h"
 #include "pipeline/Pipeline.h"
@@ -73,7 +74,7 @@ private:
     Ending failedOutput(const std::string& output, std::string_view reason, int error);
     void reportSeconds(const std::vector<double>& seconds);
 
-    CliHost& host_;
+    HeadlessHost& host_;
     Session& session_;
     const std::vector<Step>& steps_;
     std::ostream& lines_;
@@ -113,17 +114,10 @@ Ending Run::run(const std::string& input, const std::string& output) {
     if (const WriteResult opened = out.open(output); !opened.written())
         return failedOutput(output, opened.withoutName(), opened.error);
     pipeline::PipelineOptions carrying;
-    // Threads pay for themselves on large pictures only: an 800 x 800 one is a few bands.
-    constexpr std::int64_t kManyBands = 4'000'000;
-    if (static_cast<std::int64_t>(width) * height >= kManyBands)
-        carrying.threads = options_.threads;
+    carrying.threads = api::threadsFor(width, height, options_.threads);
     codecs::RowWriteResult started;
-    // A large PNG is always deflated in bands, on one thread or several, so that its bytes are
-    // the same for any number of jobs.
-    const auto encoder =
-        format == codecs::RowFormat::Png && static_cast<std::int64_t>(width) * height >= kManyBands
-            ? codecs::makeParallelPngEncoder(out.fd(), width, height, carrying.threads, started)
-            : codecs::makeRowEncoder(format, out.fd(), width, height, options_.quality, started);
+    const auto encoder = api::encoderFor(format, out.fd(), width, height, options_.quality,
+                                         carrying.threads, started);
     if (!encoder) return failedOutput(output, started.reason, started.error);
     // What of the picture is made, as the bands are written: taken back whatever the ending.
     std::int64_t told = 0;
@@ -166,16 +160,13 @@ bool Run::planStep(const Step& step, std::vector<pipeline::Step>& plan) {
         return true;
     }
     host_.loadFilterAtNextShowing(step.argument);
-    const std::optional<commands::CustomRun> custom = commands::ShowCustomFilter(host_, session_);
-    const CliHost::FilterFileReport& report = host_.filterFileReport();
+    const std::optional<pipeline::Step> custom = api::customStep(host_, session_);
+    const HeadlessHost::FilterFileReport& report = host_.filterFileReport();
     if (!report.warning.empty() && !options_.quiet)
         lines_ << warningLine(step.argument, report.warning);
     if (!report.problem.empty()) lines_ << problemLine(step.argument, report.problem);
     if (!custom) return false;
-    const ImgMod& img = session_.imgMod;
-    plan.push_back({pipeline::StepKind::Custom,
-                    {img.FilterKernel, img.FilterDivisor, img.FilterBias},
-                    custom->radius});
+    plan.push_back(*custom);
     return true;
 }
 
@@ -209,7 +200,7 @@ void Worker::startAfresh() {
         host_->picture().take(session_->spare);
         host_->restart();
     } else {
-        host_ = std::make_unique<CliHost>();
+        host_ = std::make_unique<HeadlessHost>();
     }
 }
 
@@ -235,13 +226,7 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
 }
 
 codecs::DecodeLimits SessionOptions::pictureLimits(std::int64_t maxPixels, bool desktopLimit) {
-    codecs::DecodeLimits limits;
-    // Rows are streamed: the memory a picture takes follows its width, and the pixels' limit is
-    // the only one.
-    limits.maxPixelBytes = 0;
-    limits.maxPixels = maxPixels;
-    if (desktopLimit) limits.maxSide = kMaxImageSize;
-    return limits;
+    return api::pictureLimits(maxPixels, desktopLimit);
 }
 
 Ending runSession(const std::string& input, const std::string& output,

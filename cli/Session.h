@@ -14,7 +14,7 @@
 #include "platform/picture/Encoders.h"
 
 namespace imageproc {
-class CliHost;
+class HeadlessHost;
 struct Session;
 }  // namespace imageproc
 
@@ -35,11 +35,11 @@ public:
     void startAfresh();
 
     Session& session() { return *session_; }
-    CliHost& host() { return *host_; }
+    HeadlessHost& host() { return *host_; }
 
 private:
     std::unique_ptr<Session> session_;
-    std::unique_ptr<CliHost> host_;
+    std::unique_ptr<HeadlessHost> host_;
 };
 
 // How one session names its input, saves its picture and what it prints.

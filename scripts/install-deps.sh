@@ -8,13 +8,15 @@ if [[ "${1:-}" == "--only" ]]; then
   packages=("$@")
 else
   packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
-            libgif-dev libspng-dev zlib1g-dev libcli11-dev)
+            libgif-dev libspng-dev zlib1g-dev libcli11-dev python3-dev pybind11-dev
+            python3-pybind11)
   if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                clang libclang-rt-14-dev desktop-file-utils man-db xclip imagemagick parallel
                dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu openbox
                debhelper libjpeg-dev pkgconf lintian appstream groff-base
-               slurm-wlm munge openssh-server openssh-client yamllint)
+               slurm-wlm munge openssh-server openssh-client yamllint
+               python3-numpy python3-pytest python3-pil dh-python)
   fi
 fi
 

@@ -170,8 +170,10 @@ Outcome CustomFilterModel::FileSave_Click() {
 }
 
 Outcome CustomFilterModel::FileLoad_Click() {
+    lastLoadError_ = 0;
     if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return Outcome::cancelled();
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
+    lastLoadError_ = loaded.error;
     apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
     if (loaded.status == Status::Complete) return Outcome::done();

@@ -76,8 +76,8 @@ public:
 
     // Handlers, named after their control and event.
     void Form_Load();
-    void Option1_Click();   // hides the outer ring
-    void Option2_Click();   // shows it
+    void Option1_Click();  // hides the outer ring
+    void Option2_Click();  // shows it
     // Process Now: Done once the numbers are stored and the dialog hidden; Refused, the dialog
     // left open, with the message that refused the numbers.
     Outcome Command1_Click();
@@ -89,6 +89,9 @@ public:
     // was loaded.
     Outcome FileSave_Click();
     Outcome FileLoad_Click();
+    // The system's error number behind the last Load Filter that could not open or read its
+    // file (ENOENT), else 0.
+    int lastLoadError() const { return lastLoadError_; }
 
     // Choosing an option button runs its Click handler.
     void chooseOption1();
@@ -108,6 +111,7 @@ private:
     bool option1_ = true;
     std::array<bool, kBoxCount> visible_;
     std::string caption_{kCaption};
+    int lastLoadError_ = 0;
 };
 
 }  // namespace imageproc

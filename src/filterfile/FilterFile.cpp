@@ -160,8 +160,10 @@ LoadResult loadFile(const std::string& path, bool readStreams) {
     const OpenedFile file =
         openToRead(path, readStreams ? Readable::FilesAndStreams : Readable::Files);
     int readError = 0;
-    if (file.error != 0)
+    if (file.error != 0) {
+        result.error = file.error;
         return ended(std::move(result), Status::CannotOpen, std::strerror(file.error), path);
+    }
     if (file.kind == FileKind::Folder) {
         readError = EISDIR;  // as a read of it says
     } else if (!file.fd.valid()) {
@@ -193,8 +195,10 @@ LoadResult loadFile(const std::string& path, bool readStreams) {
         result.message += '.';
         return result;
     }
-    if (readError != 0)
+    if (readError != 0) {
+        result.error = readError;
         return ended(std::move(result), Status::CannotRead, std::strerror(readError), path);
+    }
     const std::size_t fields = result.fields.size();
     return ended(std::move(result), Status::Short, shortReason(fields), path);
 }

@@ -87,6 +87,7 @@ struct LoadResult {
     std::vector<std::string> fields;  // the fields read, at most 28
     std::string reason;               // for a user, naming no file; empty when complete
     std::string message;              // the custom filter dialog's sentence, naming the file
+    int error = 0;  // the system's error number where a system call failed (ENOENT), else 0
 };
 
 // Reads the first 28 fields of the file at path; nothing after them is read. A device is never

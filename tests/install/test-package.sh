@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages as a packager does, with dpkg-buildpackage from a copy of the source,
-# checks them with lintian, checks what each holds and needs, and runs what they install. Then
-# unpacks imageproc-cli with nothing but the packages it depends on into a scratch root that has
-# no Qt, and runs a filter there.
+# checks them with lintian, checks what each holds and needs, and runs what they install (the
+# Python module imported by Debian's python3). Then unpacks imageproc-cli with nothing but the
+# packages it depends on into a scratch root that has no Qt, and runs a filter there.
 #
 # Usage: test-package.sh SOURCE_DIR BUILD_DIR VERSION
 # The packages stay in BUILD_DIR/packages. Exits 77 (skipped) where the run in the scratch root
@@ -41,6 +41,8 @@ cli_deb=$(compgen -G "imageproc-cli_${version}_*.deb") || fail "no imageproc-cli
 desktop_deb=$(compgen -G "imageproc_${version}_*.deb") || fail "no imageproc package of $version"
 compgen -G "imageproc-cli-dbgsym_${version}_*.deb" >/dev/null || fail "no imageproc-cli-dbgsym"
 compgen -G "imageproc-dbgsym_${version}_*.deb" >/dev/null || fail "no imageproc-dbgsym"
+python_deb=$(compgen -G "python3-imageproc_${version}_*.deb") || fail "no python3-imageproc of $version"
+compgen -G "python3-imageproc-dbgsym_${version}_*.deb" >/dev/null || fail "no python3-imageproc-dbgsym"
 
 # The names a package depends on, without versions; of alternatives, the first.
 depends_of() {
@@ -69,6 +71,12 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6; do
 done
 grep -qF "imageproc-cli (= $version)" <<<"$(dpkg-deb --field "$desktop_deb" Depends)" ||
   fail "imageproc does not depend on imageproc-cli (= $version)"
+# The Python module: the python3 it was built for and numpy, no Qt.
+python_depends=$(depends_of "$python_deb")
+for package in python3 python3-numpy; do
+  grep -qx "$package" <<<"$python_depends" || fail "python3-imageproc does not depend on $package"
+done
+grep -q '^libqt6' <<<"$python_depends" && fail "python3-imageproc depends on Qt: $python_depends"
 
 # What each package holds, to the file: the programs and what debhelper adds for Debian (the
 # copyright, the changelog, the news, compressed manual pages). No file is in both, or they could
@@ -88,6 +96,11 @@ expect_files "$desktop_deb" usr/bin/imageproc usr/share/man/man1/imageproc.1.gz 
   usr/share/metainfo/org.imageproc.imageproc.metainfo.xml \
   usr/share/doc/imageproc/copyright usr/share/doc/imageproc/changelog.gz \
   usr/share/doc/imageproc/NEWS.md.gz
+module=$(files_of "$python_deb" | grep -x 'usr/lib/python3/dist-packages/imageproc\.cpython-[0-9]*-.*\.so') ||
+  fail "python3-imageproc holds no extension module: $(files_of "$python_deb")"
+expect_files "$python_deb" "$module" usr/lib/python3/dist-packages/imageproc.pyi \
+  usr/share/doc/python3-imageproc/copyright usr/share/doc/python3-imageproc/changelog.gz \
+  usr/share/doc/python3-imageproc/NEWS.md.gz
 
 # Both unpacked together, as an installation of imageproc brings them: each program names its
 # version and licence, the metadata validates, the manual pages format without a warning.
@@ -107,6 +120,20 @@ desktop-file-validate "$scratch/both/usr/share/applications/imageproc.desktop"
 appstreamcli validate --no-net "$scratch/both/usr/share/metainfo/org.imageproc.imageproc.metainfo.xml" >/dev/null ||
   fail "appstreamcli: $(appstreamcli validate --no-net "$scratch/both/usr/share/metainfo/org.imageproc.imageproc.metainfo.xml")"
 echo "packages hold what they should; imageproc-cli depends on: ${cli_depends[*]}"
+
+# The module installed as apt would install it, for Debian's python3, which finds nothing else of
+# ours: it imports, names its version, and smooths a picture.
+apt-get install --simulate -q "./$python_deb" >"$scratch/apt.log" 2>&1 ||
+  fail "python3-imageproc cannot be installed: $(tail -n 5 "$scratch/apt.log")"
+dpkg -x "$python_deb" "$scratch/python"
+env -i PYTHONPATH="$scratch/python/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import imageproc, numpy, sys
+assert imageproc.__file__.startswith(sys.path[1]), imageproc.__file__
+assert imageproc.__version__ == sys.argv[1], imageproc.__version__
+picture = (numpy.arange(48).reshape(4, 4, 3) ** 2 % 251).astype(numpy.uint8)  # no linear ramp
+assert (imageproc.smooth(picture) != picture).any()
+' "$version" || fail "python3 -c 'import imageproc' failed with the package's module"
+echo "python3-imageproc imports, depends on: $(tr '\n' ' ' <<<"$python_depends")"
 
 # imageproc-cli in a root that holds only its package and the packages it depends on.
 [[ $(id -u) -eq 0 ]] || skip "the run without Qt needs root, for chroot"

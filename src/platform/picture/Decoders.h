@@ -53,6 +53,8 @@ struct DecodeResult {
     // With Failed: the memory could not be had (the reason is "not enough memory"), which is not
     // the picture's fault.
     bool outOfMemory = false;
+    // With Failed: the system's error number where a system call failed (ENOENT), else 0.
+    int error = 0;
 
     bool decoded() const { return status == DecodeStatus::Decoded; }
     static DecodeResult ok() { return {DecodeStatus::Decoded, {}, 0, 0}; }

@@ -83,15 +83,20 @@ void releaseFileMemory(ReadBuffer::Block block) noexcept {
 }  // namespace
 
 DecodeResult systemRefusal(int error) {
-    return DecodeResult::failed(std::strerror(error));
+    DecodeResult refusal = DecodeResult::failed(std::strerror(error));
+    refusal.error = error;
+    return refusal;
 }
 
 DecodeResult fileKindRefusal(FileKind kind, const LoadOptions& options) {
     switch (kind) {
         case FileKind::Regular:
             return DecodeResult::ok();
-        case FileKind::Folder:
-            return DecodeResult::failed("The file is a folder, not a picture");
+        case FileKind::Folder: {
+            DecodeResult refusal = DecodeResult::failed("The file is a folder, not a picture");
+            refusal.error = EISDIR;  // as a read of it says
+            return refusal;
+        }
         case FileKind::Device:
             return DecodeResult::failed("The file is a device, not a picture");
         case FileKind::Stream:

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,19 @@
 
 namespace imageproc {
 
-// A headless session's surroundings: the picture lives in memory, no progress window, no event
-// pump, and the file dialog answers with the paths given in advance. The commands' message
-// boxes show nothing: the session reports each command's Outcome.
+// A headless session's surroundings, the command line's and the library's: the picture lives in
+// memory, no progress window, no event pump, and the file dialog answers with the paths given
+// in advance. The commands' message boxes show nothing: the session reports each command's
+// Outcome.
 //
 // The custom filter dialog is a model without a window, made on first use and kept for the
 // session as in the desktop program. Its showing does what a user would: Load Filter of the
-// file given for it, then Process Now; when the file cannot be loaded or its numbers are
-// refused, Cancel.
-class CliHost : public Host, private CustomFilterView, private FileDialogBackend {
+// file given for it (or the texts given for it typed into its boxes), then Process Now; when the
+// file cannot be loaded or its numbers are refused, Cancel.
+class HeadlessHost : public Host, private CustomFilterView, private FileDialogBackend {
 public:
-    CliHost();
-    ~CliHost() override;
+    HeadlessHost();
+    ~HeadlessHost() override;
 
     // As at a program start again, for the next input, keeping Picture1's memory: the picture
     // box empty at its designed size, the file dialog and the custom filter dialog as never
@@ -33,12 +35,18 @@ public:
     // The filter file that the next showing of the custom filter dialog loads.
     void loadFilterAtNextShowing(std::string path) { filterPath_ = std::move(path); }
 
+    // The texts and size that the next showing of the custom filter dialog types into its boxes
+    // and chooses, instead of loading a file.
+    void typeAtNextShowing(filterfile::FilterTexts texts) { typed_ = std::move(texts); }
+
     // What the last showing of the custom filter dialog found in its filter file, naming no
     // file: a warning when the file ended early (what it had was used), a problem when it could
-    // not be used and the dialog was left with Cancel.
+    // not be used or Process Now refused its numbers and the dialog was left with Cancel.
     struct FilterFileReport {
         std::string warning;
         std::string problem;
+        int error = 0;         // the system's error number behind the problem, if any
+        bool refused = false;  // the problem is Process Now's refusal of the numbers
     };
     const FilterFileReport& filterFileReport() const { return filterFileReport_; }
 
@@ -76,6 +84,7 @@ private:
     std::deque<std::string> answers_;
     std::unique_ptr<CustomFilterModel> customDialog_;
     std::string filterPath_;
+    std::optional<filterfile::FilterTexts> typed_;
     FilterFileReport filterFileReport_;
 };
 
