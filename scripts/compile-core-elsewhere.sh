@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles the core layers that have no Qt (state, platform without widgets, filters,
+# Compiles the core layers that have no Qt (state, platform without widgets, filters, pipeline,
 # filterfile) for the other builds we support, to objects only (the codecs' libraries need not
 # be there for the target, so nothing is linked):
 #   - aarch64, plain paths, with aarch64-linux-gnu-g++ (scripts/install-deps.sh --test installs
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 
 sources=()
 while IFS= read -r file; do sources+=("$file"); done < <(
-  find src/state src/platform src/filters src/filterfile -path src/platform/widgets -prune -o \
+  find src/state src/platform src/filters src/filterfile src/pipeline -path src/platform/widgets -prune -o \
     \( -name '*.cpp' -o -path 'src/state/*.h' \) -print | sort)
 
 # Which of them need Qt: the host compiler lists every header each one reads.
