@@ -18,7 +18,7 @@
 #include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
-#include "cli/Session.h"
+#include "cli/Worker.h"
 #include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
 #include "platform/Descriptor.h"

@@ -12,7 +12,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Program.h"
-#include "cli/Session.h"
+#include "cli/Worker.h"
 #include "support/FifoWriter.h"
 #include "support/TempFolder.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/Session.h"
+#include "cli/Worker.h"
 #include "platform/AtomicFile.h"
 #include "platform/Descriptor.h"
 #include "support/QtPixels.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/Program.h"
-#include "cli/Session.h"
+#include "cli/Worker.h"
 #include "platform/PictureFile.h"
 #include "platform/picture/LargeMemory.h"
 #include "support/PictureFiles.h"

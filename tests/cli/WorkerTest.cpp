@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Session.h"
+#include "cli/Worker.h"
 #include "commands/Session.h"
 #include "platform/PictureFile.h"
 #include "platform/picture/PixelBuffer.h"

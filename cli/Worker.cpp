@@ -1,4 +1,4 @@
-#include "cli/Session.h"
+#include "cli/Worker.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
