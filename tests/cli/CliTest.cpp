@@ -190,6 +190,10 @@ TEST_F(Cli, ASuccessfulRunPrintsNothingUnlessAsked) {
 // program's message on standard error, and OUT not written (an OUT that was there stays as it
 // was).
 TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
+    const std::string cutPicture = path("cut.jpg");
+    writeFile(cutPicture, cut(encoded(patternPicture(300, 200), "jpg"), 0.7));
+    const std::string cutLarge = path("cut-large.png");
+    writeFile(cutLarge, cut(encoded(patternPicture(1200, 900), "png"), 0.8));
     const std::string notAPicture = path("notes.bmp");
     QFile file(QString::fromStdString(notAPicture));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -209,6 +213,9 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         // The desktop program opens it through Qt's readers; the batch front end has no Qt.
         {picture(patternPicture(20, 10), "photo.tif"),
          testing::loadedPicture(path("photo.tif")).error},
+        // Found damaged only after some of its bands were written: nothing reaches OUT.
+        {cutPicture, testing::loadedPicture(cutPicture).error},
+        {cutLarge, testing::loadedPicture(cutLarge).error},
     };
     const std::string out = path("out.bmp");
     QFile existing(QString::fromStdString(out));
