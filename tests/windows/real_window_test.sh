@@ -39,9 +39,14 @@ There is NO WARRANTY, to the extent permitted by law."
   [[ $status -eq 1 && "$err" == "imageproc: no display to start on; start it from a desktop session, or under xvfb-run" ]] ||
     { echo "FAIL: with no display, status $status and: $err"; exit 1; }
   status=0
-  err=$(env -u WAYLAND_DISPLAY DISPLAY=:4321 QT_QPA_PLATFORM=xcb "$program" 2>&1 >/dev/null) || status=$?
+  unreached=$(mktemp -d)
+  err=$(env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$unreached" DISPLAY=:4321 QT_QPA_PLATFORM=xcb \
+    "$program" 2>&1 >/dev/null) || status=$?
   [[ $status -eq 1 && "$err" == "imageproc: cannot connect to the display :4321" ]] ||
     { echo "FAIL: with a display nobody serves, status $status and: $err"; exit 1; }
+  # The runtime folder made for Qt goes with the program.
+  [[ -z $(ls -A "$unreached") ]] || { echo "FAIL: with a display nobody serves, left $(ls -A "$unreached")"; exit 1; }
+  rm -rf "$unreached"
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
   rerun_in_x_server "$0" "$program" xclip convert
