@@ -17,8 +17,8 @@ namespace imageproc::app {
 // killed outright left is removed by the next start: every folder of that name in TMPDIR that is
 // this user's, of mode 0700, and not locked by the live program that made it.
 //
-// Returns the folder now named by XDG_RUNTIME_DIR; empty when none could be had, in which case
-// Qt says so itself.
+// Called once, before Qt starts. Returns the folder now named by XDG_RUNTIME_DIR; empty when
+// none could be had, in which case Qt says so itself.
 std::string provideRuntimeFolder();
 
 // Removes the folder provideRuntimeFolder made, with whatever was put in it; does nothing where
