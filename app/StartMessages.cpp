@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/Process.h"
+
 namespace imageproc::app {
 
 namespace {
@@ -56,7 +58,7 @@ StartMessages::~StartMessages() {
 // be reached (not running, not ours to use, or refusing connections for the moment).
 void StartMessages::hold(QtMsgType type, const QMessageLogContext& /*context*/,
                          const QString& text) {
-    if (type == QtFatalMsg) std::_Exit(displayUnreachable());
+    if (type == QtFatalMsg) process::endProgram(displayUnreachable());
     if (holding_) holding_->held_ << text;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,20 @@ std::string programFolder() {
     return error ? std::string(".") : exe.parent_path().string();
 }
 
-void endProgram() {
+namespace {
+
+std::atomic<void (*)() noexcept> endAction{nullptr};
+
+}  // namespace
+
+void endProgram(int status) {
     std::fflush(nullptr);
-    std::_Exit(0);
+    if (const auto action = endAction.load()) action();
+    std::_Exit(status);
+}
+
+void atEnd(void (*action)() noexcept) {
+    endAction.store(action);
 }
 
 }  // namespace imageproc::process

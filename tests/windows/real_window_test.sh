@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The built desktop program: --help, --version and a usage error answered without a display;
-# then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds; it is
-# found by its caption, has its designed place and size, and File, Exit ends it with status 0;
-# F10 and a lone Alt reach the menus, and the menu bar shows the active menu; a picture named on
-# the command line opens as one chosen in the dialog does, down to the saved pixels; a 1 x 1
-# picture leaves both menu titles usable; a file that is no picture gets the dialog path's
-# message box.
+# then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds, and no
+# runtime folder left after File, Exit or SIGTERM; it is found by its caption, has its designed
+# place and size, and File, Exit ends it with status 0; F10 and a lone Alt reach the menus, and
+# the menu bar shows the active menu; a picture named on the command line opens as one chosen in
+# the dialog does, down to the saved pixels; a 1 x 1 picture leaves both menu titles usable; a
+# file that is no picture gets the dialog path's message box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
@@ -39,9 +39,14 @@ There is NO WARRANTY, to the extent permitted by law."
   [[ $status -eq 1 && "$err" == "imageproc: no display to start on; start it from a desktop session, or under xvfb-run" ]] ||
     { echo "FAIL: with no display, status $status and: $err"; exit 1; }
   status=0
-  err=$(env -u WAYLAND_DISPLAY DISPLAY=:4321 QT_QPA_PLATFORM=xcb "$program" 2>&1 >/dev/null) || status=$?
+  unreached=$(mktemp -d)
+  err=$(env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$unreached" DISPLAY=:4321 QT_QPA_PLATFORM=xcb \
+    "$program" 2>&1 >/dev/null) || status=$?
   [[ $status -eq 1 && "$err" == "imageproc: cannot connect to the display :4321" ]] ||
     { echo "FAIL: with a display nobody serves, status $status and: $err"; exit 1; }
+  # The runtime folder made for Qt goes with the program.
+  [[ -z $(ls -A "$unreached") ]] || { echo "FAIL: with a display nobody serves, left $(ls -A "$unreached")"; exit 1; }
+  rm -rf "$unreached"
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
   rerun_in_x_server "$0" "$program" xclip convert
@@ -116,30 +121,58 @@ convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
 echo "no picture here" >"$work/notes.txt"
 
 # No warning on a start, whatever XDG_RUNTIME_DIR holds: unset (as for root from a plain
-# shell), a folder others may read, a folder of another user's (as under su), or a usable folder,
-# which is left as it is. Qt gets a folder of the program's own in TMPDIR otherwise.
+# shell), a folder others may read, one left open to all with something planted in it, a folder
+# of another user's (as under su), or a usable folder, which is left as it is. Qt gets a fresh
+# folder of the program's own in TMPDIR otherwise, which goes when the program ends.
 mkdir -p "$work/tmp"
 mkdir -m 0755 "$work/open-runtime"
+mkdir -m 0777 "$work/shared-runtime"
+echo planted >"$work/shared-runtime/planted"
 mkdir -m 0700 "$work/own-runtime" "$work/other-runtime"
-runtimes=(unset "$work/open-runtime" "$work/own-runtime")
+runtimes=(unset "$work/open-runtime" "$work/shared-runtime" "$work/own-runtime")
 [[ $(id -u) -eq 0 ]] && chown 65534 "$work/other-runtime" && runtimes+=("$work/other-runtime")
+own_runtime="imageproc-runtime-$(id -u)-??????"
 for runtime in "${runtimes[@]}"; do
   start_env=(TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$runtime")
   [[ $runtime == unset ]] && start_env=(-u XDG_RUNTIME_DIR TMPDIR="$work/tmp")
   start '^Image Processing$'
-  leave
-  [[ ! -s "$work/stderr" ]] || fail "with XDG_RUNTIME_DIR $runtime, the program said: $(cat "$work/stderr")"
-  made=$(find "$work/tmp" -mindepth 1 -maxdepth 1 -name 'imageproc-runtime-*')
+  made=$(find "$work/tmp" -mindepth 1 -maxdepth 1 -name "$own_runtime")
   if [[ $runtime == "$work/own-runtime" ]]; then
     [[ -z $made ]] || fail "with a usable XDG_RUNTIME_DIR, the program made $made"
   else
-    [[ $made == "$work/tmp/imageproc-runtime-$(id -u)" && $(stat -c %a "$made") == 700 ]] ||
+    [[ $made == "$work/tmp/imageproc-runtime-$(id -u)-"* && $(stat -c %a "$made") == 700 ]] ||
       fail "with XDG_RUNTIME_DIR $runtime, the program made \"$made\""
   fi
-  rm -rf "${work:?}/tmp/"*
+  leave
+  [[ ! -s "$work/stderr" ]] || fail "with XDG_RUNTIME_DIR $runtime, the program said: $(cat "$work/stderr")"
+  [[ -z $(ls -A "$work/tmp") ]] || fail "with XDG_RUNTIME_DIR $runtime, the program left $(ls -A "$work/tmp")"
 done
+[[ $(stat -c %a "$work/shared-runtime") == 777 && -f "$work/shared-runtime/planted" ]] ||
+  fail "the folder open to all was changed"
+echo "ok: no warning on a start with XDG_RUNTIME_DIR unset or unusable, nothing left (${#runtimes[@]} cases)"
+
+# SIGTERM ends the program at once, and its folder goes with it; what kill -9 leaves goes at the
+# next start.
+start_env=(-u XDG_RUNTIME_DIR TMPDIR="$work/tmp")
+start '^Image Processing$'
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[[ $status -eq 143 ]] || fail "SIGTERM ended the program with status $status"
+[[ -z $(ls -A "$work/tmp") ]] || fail "after SIGTERM the program left $(ls -A "$work/tmp")"
+start '^Image Processing$'
+killed=$(find "$work/tmp" -mindepth 1 -maxdepth 1 -name "$own_runtime")
+kill -KILL "$pid"
+wait "$pid" || true
+pid=
+[[ -d $killed ]] || fail "kill -9 left no folder behind to test with"
+start '^Image Processing$'
+[[ ! -e $killed ]] || fail "the next start left $killed, which kill -9 had left"
+leave
+[[ -z $(ls -A "$work/tmp") ]] || fail "after kill -9 and a start, $(ls -A "$work/tmp") is left"
 start_env=()
-echo "ok: no warning on a start with XDG_RUNTIME_DIR unset or unusable (${#runtimes[@]} cases)"
+echo "ok: SIGTERM removes the runtime folder; the next start removes what kill -9 left"
 
 # The same for a user who is not root, with no XDG_RUNTIME_DIR (as after su): the display's key
 # and a temporary folder of that user's are all it needs.
@@ -150,11 +183,13 @@ if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && runuser -u nobody --
   start_as=(runuser -u nobody --)
   start_env=(-u XDG_RUNTIME_DIR TMPDIR="$user_tmp" HOME="$user_tmp" XAUTHORITY="$user_tmp/Xauthority")
   start '^Image Processing$'
+  made=$(find "$user_tmp" -mindepth 1 -maxdepth 1 -name "imageproc-runtime-$(id -u nobody)-??????")
+  [[ -n $made && $(stat -c '%U %a' "$made") == "nobody 700" ]] ||
+    fail "as nobody, the program made no runtime folder of its own"
   leave
   start_as=() start_env=()
   [[ ! -s "$work/stderr" ]] || fail "as nobody, the program said: $(cat "$work/stderr")"
-  [[ $(stat -c '%U %a' "$user_tmp/imageproc-runtime-$(id -u nobody)") == "nobody 700" ]] ||
-    fail "as nobody, the program made no runtime folder of its own"
+  [[ ! -e $made ]] || fail "as nobody, the program left $made"
   rm -rf "$user_tmp"
   echo "ok: no warning on a start as another user without XDG_RUNTIME_DIR"
 fi
