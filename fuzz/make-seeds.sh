@@ -39,6 +39,22 @@ cjpeg -quality 75 -arithmetic -progressive -outfile "$seeds/jpeg-arithmetic-prog
 cjpeg -quality 75 -grayscale -outfile "$seeds/jpeg-grey.jpg" "$base"
 cjpeg -quality 75 -rgb -outfile "$seeds/jpeg-rgb.jpg" "$small"
 convert "$small" -colorspace CMYK -quality 75 "$seeds/jpeg-cmyk.jpg"
+# One bit flipped in the scan, after which the codes run out of step and fill the picture's
+# blocks before the data ends: coded data left before the end marker or a restart marker, which
+# libjpeg reports only as stray bytes (the bits chosen from every bit of these files' scans, those
+# whose decoded pixels differ most from the file's own).
+flip() {  # SEED OFFSET BIT NAME
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$seeds/$1" | tr -d ' ')
+  { head -c "$2" "$seeds/$1"
+    printf "\\$(printf %03o $((byte ^ (1 << $3))))"
+    tail -c +"$(($2 + 2))" "$seeds/$1"; } > "$seeds/$4"
+}
+flip jpeg-420.jpg 736 5 jpeg-420-bytes-after-scan.jpg
+flip jpeg-444.jpg 651 7 jpeg-444-bytes-after-scan.jpg
+flip jpeg-grey.jpg 370 0 jpeg-grey-bytes-after-scan.jpg
+flip jpeg-restart-rows.jpg 685 0 jpeg-restart-rows-bytes-before-restart.jpg
+flip jpeg-restart-blocks.jpg 668 0 jpeg-restart-blocks-bytes-before-restart.jpg
 
 # GIF: interlaced, several frames with their own palettes and places, a two-colour palette.
 convert "$base" -colors 64 -interlace GIF "$seeds/gif-interlaced.gif"

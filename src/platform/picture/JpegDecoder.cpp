@@ -30,6 +30,7 @@ using jpeg::Decoding;
 bool readHeader(Decoding& d, const PictureInput& input, long memoryLimit) {
     if (setjmp(d.errors.jump)) return false;
     jpeg_create_decompress(&d.info);
+    jpeg::watchScanEnds(d);
     if (memoryLimit > 0) d.info.mem->max_memory_to_use = memoryLimit;
     d.info.progress = &d.progress;
     jpeg::useSource(d, input);

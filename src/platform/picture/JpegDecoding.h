@@ -13,11 +13,14 @@
 
 #include "platform/picture/Decoders.h"
 
-// jerror.h names its arithmetic-coding messages only after jpeglib.h has said they exist.
+// jerror.h names its arithmetic-coding messages only after jpeglib.h has said they exist;
+// jpegint.h gives the marker reader, whose two reading methods the check of the scans' ends
+// stands in front of.
 // clang-format off
 extern "C" {
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>
 }
 // clang-format on
 
@@ -36,7 +39,9 @@ namespace imageproc::codecs::jpeg {
 // Encoders write a few dozen at most; past this limit the file is refused.
 inline constexpr int kMaxScans = 500;
 
-enum class Stop { None, Warning, Error, TooManyScans, Colours };
+// BytesAfterScan and BytesBeforeRestart: coded data goes on where a scan or a restart interval
+// has decoded its last block.
+enum class Stop { None, Warning, Error, TooManyScans, Colours, BytesAfterScan, BytesBeforeRestart };
 
 struct ErrorManager {
     jpeg_error_mgr library;  // first, so the library's pointer to it leads here
@@ -61,10 +66,17 @@ struct Source {
     JOCTET buffer[kSourceBufferBytes];
 };
 
+// The marker reader's own methods, which the check of the scans' ends calls after its check.
+struct MarkerMethods {
+    int (*readMarkers)(j_decompress_ptr);
+    jpeg_marker_parser_method readRestartMarker;
+};
+
 // Everything a longjmp may cross: plain data only.
 struct Decoding {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info;  // first, so the library's pointer to it leads here
     ErrorManager errors;
+    MarkerMethods markers;
     jpeg_progress_mgr progress;
     Source source;
     bool started;  // jpeg_start_decompress was called
@@ -86,11 +98,24 @@ inline int outputHeight(const Decoding& d) {
 // change a pixel, an error or too many scans leave through the jump point in d.errors.
 void watchDecoding(Decoding& d);
 
+// After jpeg_create_decompress: the marker reader checks, before it looks for the marker after a
+// scan or a restart interval, that the coded data ends there. A scan whose codes went out of step
+// after a damaged bit may decode its last block before the end of its data; the bytes left over
+// then stand where a marker should. Stray bytes between other segments are left to the library,
+// which skips them with a harmless warning.
+void watchScanEnds(Decoding& d);
+
 // Why the decoding stopped, in the user's words.
 DecodeResult refusal(const Decoding& d, long memoryLimit);
 
 // Gives the library the file's bytes; an empty file stops at once, a failed read as an error.
 void useSource(Decoding& d, const PictureInput& input);
+
+// Whether the bytes the library reads next begin a marker: 0xFF, any fill bytes of 0xFF, then a
+// code other than 0 (after which 0 is a stuffed byte of coded data). True where that cannot be
+// told: at the end of the file, after a long run of fill bytes, or where a read fails (the
+// library's own read then stops the decoding).
+bool markerNext(const Decoding& d);
 
 // The EXIF orientation from the APP1 segments that the header's reading kept, 1 without one.
 // May throw std::bad_alloc.

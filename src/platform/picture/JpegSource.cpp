@@ -90,6 +90,30 @@ std::unique_ptr<Decoding> newDecoding() {
     return d;
 }
 
+bool markerNext(const Decoding& d) {
+    // More fill bytes than this are taken for a marker's: the library reads on and judges them.
+    constexpr std::int64_t kLook = 64;
+    const Source& source = d.source;
+    const std::int64_t at =
+        source.sliceEnd - static_cast<std::int64_t>(d.info.src->bytes_in_buffer);
+    const std::int64_t want = std::min(kLook, source.size - at);
+    if (want <= 0) return true;
+    JOCTET copy[kLook];
+    const JOCTET* bytes = copy;
+    std::int64_t got = want;
+    if (at >= source.bufferStart && at + want <= source.bufferStart + source.bufferBytes) {
+        bytes = source.buffer + (at - source.bufferStart);
+    } else {
+        got = source.input->read(at, std::span(copy, static_cast<std::size_t>(want)));
+        if (got <= 0) return true;
+    }
+    if (bytes[0] != 0xFF) return false;
+    std::int64_t i = 1;
+    while (i < got && bytes[i] == 0xFF)
+        ++i;
+    return i == got || bytes[i] != 0;
+}
+
 void useSource(Decoding& d, const PictureInput& input) {
     if (input.size() == 0) ERREXIT(&d.info, JERR_INPUT_EMPTY);
     // Every field but the buffer, which the reads fill before the library sees a byte of it: a

@@ -1,6 +1,7 @@
 // The JPEG decoder's error manager. libjpeg leaves through error_exit, which must not return:
 // it jumps back to the decoder's jump point. Every warning comes to emitMessage, the one place
-// that decides what is accepted.
+// that decides what is accepted, and every end of a scan or a restart interval to the check
+// in front of the marker reader.
 
 #include <cstring>
 #include <string>
@@ -25,13 +26,25 @@ ErrorManager& errorsOf(j_common_ptr info) {
     std::longjmp(errors.jump, 1);
 }
 
+[[noreturn]] void stopAt(j_decompress_ptr info, Stop stop) {
+    ErrorManager& errors = errorsOf(reinterpret_cast<j_common_ptr>(info));
+    errors.stop = stop;
+    std::longjmp(errors.jump, 1);
+}
+
+Decoding& decodingOf(j_decompress_ptr info) {
+    return *reinterpret_cast<Decoding*>(info);
+}
+
 // Warnings after which the pixels are still the file's own.
 bool harmless(int code) {
     switch (code) {
-        case JWRN_EXTRANEOUS_DATA:  // bytes between the end of a segment and the next marker
-        case JWRN_JFIF_MAJOR:       // a JFIF version from the future
-        case JWRN_ADOBE_XFORM:      // an unknown transform code, read as YCC as always
-        case JWRN_BOGUS_ICC:        // a colour profile, which is not applied
+        // Bytes between the end of a segment and the next marker; where the segment is a scan's
+        // coded data, readMarkers and readRestartMarker have refused them first.
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_JFIF_MAJOR:   // a JFIF version from the future
+        case JWRN_ADOBE_XFORM:  // an unknown transform code, read as YCC as always
+        case JWRN_BOGUS_ICC:    // a colour profile, which is not applied
             return true;
         default:
             return false;
@@ -64,9 +77,35 @@ void watchScans(j_common_ptr info) {
     }
 }
 
+// After a scan: the entropy decoder stops reading at the marker that ends the scan's data, or
+// where its last block ends, where the marker must then follow. unread_marker is the marker it
+// ran into; no scan has been read while the header is.
+int readMarkers(j_decompress_ptr info) {
+    Decoding& d = decodingOf(info);
+    if (info->input_scan_number > 0 && info->unread_marker == 0 && !markerNext(d))
+        stopAt(info, Stop::BytesAfterScan);
+    return d.markers.readMarkers(info);
+}
+
+// Before a restart marker the entropy decoder has counted the whole bytes its bit buffer still
+// held as discarded: an interval's data ends within its last byte, so any at all went unread.
+boolean readRestartMarker(j_decompress_ptr info) {
+    Decoding& d = decodingOf(info);
+    if (info->marker->discarded_bytes != 0 || (info->unread_marker == 0 && !markerNext(d)))
+        stopAt(info, Stop::BytesBeforeRestart);
+    return d.markers.readRestartMarker(info);
+}
+
 }  // extern "C"
 
 }  // namespace
+
+void watchScanEnds(Decoding& d) {
+    d.markers.readMarkers = d.info.marker->read_markers;
+    d.markers.readRestartMarker = d.info.marker->read_restart_marker;
+    d.info.marker->read_markers = readMarkers;
+    d.info.marker->read_restart_marker = readRestartMarker;
+}
 
 void watchDecoding(Decoding& d) {
     d.info.err = jpeg_std_error(&d.errors.library);
@@ -88,6 +127,11 @@ DecodeResult refusal(const Decoding& d, long memoryLimit) {
         case Stop::Colours:
             return failed(refusal::unsupported(
                 "JPEG with " + std::to_string(d.info.num_components) + " colour components"));
+        case Stop::BytesAfterScan:
+            return failed(refusal::damagedData("JPEG", "goes on after a scan's last block"));
+        case Stop::BytesBeforeRestart:
+            return failed(
+                refusal::damagedData("JPEG", "goes on after a restart interval's last block"));
         case Stop::Warning:
             switch (errors.code) {
                 case JWRN_JPEG_EOF:

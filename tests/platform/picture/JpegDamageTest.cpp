@@ -1,17 +1,21 @@
 // JPEG files the decoder refuses: cut off, damaged, or asking more than it gives. A damaged
 // scan is refused wherever the damage lies in it: the library decodes most of a scan on a fast
 // path that does not report a bad Huffman code, and only its last few kilobytes on the path
-// that does.
+// that does. A flipped bit that puts the codes out of step is refused wherever the library sees
+// it: a bad code, a marker reached too soon, or coded data left over after the last block.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "JpegFiles.h"
+#include "LibjpegWarnings.h"
 #include "platform/picture/Decoders.h"
 #include "platform/picture/PixelBuffer.h"
 #include "support/PictureFiles.h"
@@ -21,6 +25,7 @@ namespace {
 
 using namespace imageproc::testing;  // the JPEG files the tests make
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 DecodeResult decodeQuietly(const std::string& bytes, PixelBuffer& out) {
     ::testing::internal::CaptureStderr();
@@ -53,6 +58,32 @@ std::string restartOutOfPlace() {
     jpeg[rst + 1] = static_cast<char>(0xD5);
     return jpeg;
 }
+
+JpegOptions restartEveryRow() {
+    JpegOptions o;
+    o.restartRows = 1;
+    return o;
+}
+
+// Coded data where the scan's last block has been decoded, before its end marker or before a
+// restart marker: what a flipped bit leaves when the codes after it, out of step, fill the
+// picture's blocks before the data runs out.
+std::string bytesAfterTheScan(const std::string& jpeg) {
+    return firstFlipWarned(jpeg, 0, "extraneous bytes before marker 0xd9");
+}
+std::string bytesBeforeARestart() {
+    return firstFlipWarned(madeJpeg(64, 48, restartEveryRow()), 0,
+                           "extraneous bytes before marker 0xd");
+}
+
+// Longer than the bytes the library reads ahead of the codes it decodes.
+std::string junkAfterTheScan() {
+    const std::string jpeg = qtJpeg(40, 24, 90);
+    return jpeg.substr(0, jpeg.size() - 2) + "sixteen stray by" + "\xFF\xD9";
+}
+
+constexpr const char* kAfterTheScan =
+    "The picture file is damaged: its JPEG compressed data goes on after a scan's last block";
 
 struct BadFile {
     const char* name;
@@ -101,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"restart_marker_out_of_place", restartOutOfPlace,
                 "The picture file is damaged: its JPEG compressed data has a restart marker out of "
                 "place"},
+        BadFile{"bytes_after_the_scan_after_a_flipped_bit",
+                [] { return bytesAfterTheScan(qtJpeg(64, 48, 90)); }, kAfterTheScan},
+        BadFile{"bytes_after_the_scan_of_a_turned_picture",
+                [] { return withExifOrientation(bytesAfterTheScan(qtJpeg(64, 48, 90)), 3); },
+                kAfterTheScan},
+        BadFile{"junk_after_the_scan", junkAfterTheScan, kAfterTheScan},
+        BadFile{"bytes_before_a_restart_marker_after_a_flipped_bit", bytesBeforeARestart,
+                "The picture file is damaged: its JPEG compressed data goes on after a restart "
+                "interval's last block"},
         BadFile{"thousands_of_scans",
                 [] {
                     JpegOptions o;
@@ -146,6 +186,14 @@ TEST_P(DamagedScans, AreRefusedWhereverTheDamageLies) {
         decodeQuietly(withOnesInScan(good, GetParam().scan, GetParam().fraction), out);
     EXPECT_EQ(result.status, DecodeStatus::Failed);
     EXPECT_THAT(result.reason, HasSubstr("bad Huffman code"));
+}
+
+struct GoodPicture {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+void PrintTo(const GoodPicture& c, std::ostream* os) {
+    *os << c.name;
 }
 
 std::string baseline(int lumaH, int lumaV) {
@@ -200,6 +248,45 @@ TEST(DamagedScan, IsRefusedAtEveryPlace) {
         EXPECT_THAT(result.reason, HasSubstr("bad Huffman code"));
     }
 }
+
+// One bit flipped at every 64th of the scan, a bit of its own at each place. Most flips change
+// a coefficient and leave the codes in step: the file is another picture the format allows, and
+// the library itself finds nothing wrong with it. Every flip the library does see is refused.
+class FlippedBits : public ::testing::TestWithParam<GoodPicture> {};
+
+TEST_P(FlippedBits, AreRefusedOrChangeNoPixelOrLeaveNoTraceTheLibrarySees) {
+    const std::string good = GetParam().bytes();
+    PixelBuffer undamaged, out;
+    ASSERT_TRUE(decodeQuietly(good, undamaged).decoded());
+    const ScanData scan = scanData(good, 0);
+    bool someRefused = false;
+    for (int i = 0; i < 64; ++i) {
+        const std::size_t at = scan.begin + (scan.end - scan.begin) * i / 64;
+        const std::string damaged = flipped(good, at, i % 8);
+        SCOPED_TRACE("bit " + std::to_string(i % 8) + " of byte " + std::to_string(at));
+        const DecodeResult result = decodeQuietly(damaged, out);
+        if (!result.decoded()) {
+            someRefused = true;
+            continue;
+        }
+        const auto all = [](const PixelBuffer& p) {
+            return std::span(p.bits(), static_cast<std::size_t>(p.height() * p.stride()));
+        };
+        if (out.width() == undamaged.width() && std::ranges::equal(all(out), all(undamaged)))
+            continue;
+        EXPECT_THAT(libjpegWarnings(damaged), IsEmpty()) << "accepted, with other pixels";
+    }
+    EXPECT_TRUE(someRefused) << "no flip put the codes out of step";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JpegDecoder, FlippedBits,
+    ::testing::Values(GoodPicture{"baseline_420", [] { return baseline(2, 2); }},
+                      GoodPicture{"baseline_444", [] { return baseline(1, 1); }},
+                      GoodPicture{"grey", grey},
+                      GoodPicture{"restart_every_row",
+                                  [] { return madeJpeg(640, 480, restartEveryRow()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace imageproc::codecs

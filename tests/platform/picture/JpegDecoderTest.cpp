@@ -36,6 +36,20 @@ std::string withApp1(const std::string& jpeg, const std::string& payload) {
     return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
+// Stray bytes put before the first marker `marker` after the `after`-th (from 0), where a
+// segment ends: between header segments, or after a comment put between two scans.
+std::string strayBefore(const std::string& jpeg, const char* marker, int after = 0) {
+    std::size_t at = 0;
+    for (int i = 0; i <= after; ++i)
+        at = jpeg.find(marker, at + 1);
+    return jpeg.substr(0, at) + "stray bytes between segments" + jpeg.substr(at);
+}
+std::string commentBetweenScans(const std::string& jpeg) {
+    const std::size_t second = jpeg.find("\xFF\xDA", jpeg.find("\xFF\xDA") + 2);
+    const std::string comment("\xFF\xFE\x00\x06note", 8);
+    return strayBefore(jpeg.substr(0, second) + comment + jpeg.substr(second), "\xFF\xDA", 1);
+}
+
 struct GoodFile {
     const char* name;
     std::function<std::string()> bytes;
@@ -122,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string jpeg = qtJpeg(40, 24, 90);
                      return jpeg.substr(0, jpeg.size() - 2) + "junk" + "\xFF\xD9";
                  }},
+        GoodFile{"stray_bytes_between_header_segments",
+                 [] { return strayBefore(qtJpeg(40, 24, 90), "\xFF\xC0"); }},
+        GoodFile{"stray_bytes_before_the_scan",
+                 [] { return strayBefore(qtJpeg(40, 24, 90), "\xFF\xDA"); }},
+        GoodFile{"stray_bytes_after_a_comment_between_scans",
+                 [] { return commentBetweenScans(qtProgressive(40, 24)); }},
         GoodFile{"bytes_after_the_end", [] { return qtJpeg(40, 24, 90) + "trailing"; }},
         GoodFile{"exif_1", [] { return withExifOrientation(qtJpeg(37, 21, 90), 1); }},
         GoodFile{"exif_2_mirrored", [] { return withExifOrientation(qtJpeg(37, 21, 90), 2); }},

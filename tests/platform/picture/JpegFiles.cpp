@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "LibjpegWarnings.h"
 #include "support/PictureFiles.h"
 
 // clang-format off
@@ -228,6 +229,24 @@ std::string withOnesInScan(std::string jpeg, int scan, double fraction) {
     for (int i = 0; i < 16; i += 2)
         jpeg.replace(at + static_cast<std::size_t>(i), 2, "\xFF\x00", 2);
     return jpeg;
+}
+
+std::string flipped(std::string jpeg, std::size_t at, int bit) {
+    jpeg[at] = static_cast<char>(static_cast<unsigned char>(jpeg[at]) ^ (1u << bit));
+    return jpeg;
+}
+
+std::string firstFlipWarned(const std::string& jpeg, int scan, const std::string& words) {
+    const ScanData data = scanData(jpeg, scan);
+    for (std::size_t at = data.begin; at < data.end; ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = flipped(jpeg, at, bit);
+            const std::vector<std::string> warnings = libjpegWarnings(damaged);
+            if (warnings.size() == 1 && warnings[0].find(words) != std::string::npos)
+                return damaged;
+        }
+    }
+    return "";
 }
 
 }  // namespace imageproc::testing

@@ -60,4 +60,11 @@ ScanData scanData(const std::string& jpeg, int scan);
 // first code read there cannot be decoded.
 std::string withOnesInScan(std::string jpeg, int scan, double fraction);
 
+// The file with one bit flipped: bit `bit` (0 the lowest) of the byte at `at`.
+std::string flipped(std::string jpeg, std::size_t at, int bit);
+
+// The first file, flipping one bit of the scan-th scan's data after another from its start, for
+// which libjpeg gives one warning, and that warning holds `words`; empty when none does.
+std::string firstFlipWarned(const std::string& jpeg, int scan, const std::string& words);
+
 }  // namespace imageproc::testing

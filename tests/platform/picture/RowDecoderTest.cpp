@@ -126,6 +126,14 @@ std::vector<Fixture> jpegFixtures() {
     out.push_back({"jpeg_bad_huffman_code", withOnesInScan(qtJpeg(200, 150, 90), 0, 0.3)});
     out.push_back(
         {"jpeg_bad_huffman_code_near_the_end", withOnesInScan(qtJpeg(200, 150, 90), 0, 0.97)});
+    // A flipped bit that leaves coded data after the scan's last block, upright and turned.
+    const std::string afterTheScan =
+        firstFlipWarned(qtJpeg(64, 48, 90), 0, "extraneous bytes before marker 0xd9");
+    out.push_back({"jpeg_bytes_after_the_scan", afterTheScan});
+    out.push_back({"jpeg_bytes_after_the_scan_turned", withExifOrientation(afterTheScan, 6)});
+    out.push_back(
+        {"jpeg_bytes_before_a_restart_marker",
+         firstFlipWarned(madeJpeg(64, 48, restarts), 0, "extraneous bytes before marker 0xd")});
     out.push_back({"jpeg_claiming_9000_x_9000", jpegClaiming(9000, 9000)});
     return out;
 }
