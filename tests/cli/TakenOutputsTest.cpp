@@ -1,7 +1,10 @@
 // The output names the entries of a batch have taken: told apart by their names, whatever their
-// digests, and at a bounded cost a name whatever the list holds.
+// digests, at a bounded cost a name whatever the list holds, and still taken when a list's line
+// changes under them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -9,11 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Inputs.h"
 #include "cli/TakenOutputs.h"
 #include "support/CollidingNames.h"
+#include "support/TempFolder.h"
 
 namespace imageproc::cli {
 namespace {
+
+using imageproc::testing::TempFolder;
 
 // A recall over a table of the outputs noted so far, by position; an empty one cannot be had.
 struct Outputs {
@@ -120,6 +127,50 @@ TEST(TakenOutputNames, EachRunHasItsOwnKey) {
         EXPECT_NE(one(name), other(name)) << name;
     }
     EXPECT_NE(one("od/a.bmp"), one("od/b.bmp"));
+}
+
+// A list in a file changed in place while the batch runs: an output that an earlier line took
+// stays taken, though that line now names another picture (the output a later line would write
+// over) or none, and the change is said.
+TEST(InputListReading, AnOutputStaysTakenWhenItsLineChanges) {
+    struct Case {
+        const char* name;
+        std::uint64_t at;  // where the list is written over, or cut when bytes is empty
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"renamed", 2, "y"}, Case{"cut_short", 0, ""},
+                          Case{"line_break_inserted", 3, "\n"}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.file("list");
+        TempFolder::write(path, "a/x.bmp\nc/z.bmp\nb/x.bmp\n");
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        InputList list({}, fd, "list", '\n', true);
+        const auto outputOf = [](const std::string& name) {
+            return "od/" + name.substr(name.find('/') + 1);
+        };
+        TakenOutputs taken([&](std::size_t position) -> std::optional<std::string> {
+            const std::optional<std::string> name = list.nameAt(position);
+            return name ? std::optional(outputOf(*name)) : std::nullopt;
+        });
+        const auto takeNext = [&] {
+            const std::optional<InputEntry> entry = list.next();
+            return entry && taken.take(outputOf(entry->path), entry->position);
+        };
+        EXPECT_TRUE(takeNext());  // a/x.bmp takes od/x.bmp; the list is read whole by now
+        const int writing = ::open(path.c_str(), O_WRONLY);
+        if (c.bytes.empty()) {
+            ASSERT_EQ(::ftruncate(writing, static_cast<off_t>(c.at)), 0);
+        } else {
+            ASSERT_EQ(::pwrite(writing, c.bytes.data(), c.bytes.size(), static_cast<off_t>(c.at)),
+                      static_cast<ssize_t>(c.bytes.size()));
+        }
+        ::close(writing);
+        EXPECT_TRUE(takeNext());  // c/z.bmp
+        EXPECT_FALSE(takeNext()) << "b/x.bmp written over a/x.bmp's output";
+        EXPECT_NE(list.takeWarning() + taken.takeWarning(), "");
+        ::close(fd);
+    }
 }
 
 }  // namespace
