@@ -54,8 +54,6 @@ private:
     bool handOut(InputList& inputs, OrderedJobs& jobs);
     JobResult process(const std::string& input, const std::string& name, const std::string& output);
     void account(const JobResult& result, ProgressDisplay& display);
-    // Says once why the list's names are not read again as they should be.
-    void warnAboutList(InputList& inputs, ProgressDisplay& display);
     void runJobs(InputList& inputs, ProgressDisplay& display, int threads);
 
     const Arguments& arguments_;
@@ -201,13 +199,6 @@ void Batch::account(const JobResult& result, ProgressDisplay& display) {
     }
 }
 
-void Batch::warnAboutList(InputList& inputs, ProgressDisplay& display) {
-    for (const std::string& reason :
-         {inputs.takeWarning(), taken_ ? taken_->takeWarning() : std::string()}) {
-        if (!reason.empty() && !arguments_.quiet) display.print(warningLine(listName(), reason));
-    }
-}
-
 void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
     // Enough in hand to keep every job busy while a slow picture holds up the order.
     const std::size_t inHand = 4 * static_cast<std::size_t>(threads) + 4;
@@ -216,7 +207,11 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
     while (!interrupted()) {
         while (more && jobs.inHand() < inHand && !interrupted())
             more = handOut(inputs, jobs);
-        warnAboutList(inputs, display);
+        // Why the list's names are not read again as they should be, said once.
+        for (const std::string& reason :
+             {inputs.takeWarning(), taken_ ? taken_->takeWarning() : std::string()})
+            if (!reason.empty() && !arguments_.quiet)
+                display.print(warningLine(listName(), reason));
         if (!more && jobs.inHand() == 0) break;
         if (std::optional<JobResult> result = jobs.take(std::chrono::milliseconds(100))) {
             account(*result, display);
