@@ -18,9 +18,9 @@
 #include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
-#include "cli/Worker.h"
 #include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
+#include "cli/Worker.h"
 #include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
 #include "platform/picture/PictureLoader.h"
@@ -207,6 +207,11 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
     while (!interrupted()) {
         while (more && jobs.inHand() < inHand && !interrupted())
             more = handOut(inputs, jobs);
+        // Why the list's names are not read again as they should be, said once.
+        for (const std::string& reason :
+             {inputs.takeWarning(), taken_ ? taken_->takeWarning() : std::string()})
+            if (!reason.empty() && !arguments_.quiet)
+                display.print(warningLine(listName(), reason));
         if (!more && jobs.inHand() == 0) break;
         if (std::optional<JobResult> result = jobs.take(std::chrono::milliseconds(100))) {
             account(*result, display);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "cli/Interrupt.h"
 #include "platform/Descriptor.h"
@@ -39,10 +41,12 @@ InputList::InputList(std::vector<std::string> commandLine, int listFd, std::stri
         rereadFd_ = fd_;
         rereadStart_ = static_cast<std::uint64_t>(at);
     } else {
-        // The copy of a list that cannot be read twice; -1 when none can be made.
+        copied_ = true;
         int error = 0;
         copyFd_ = unnamedTemporaryFile(error).release();
-        rereadFd_ = copyFd_;
+        if (copyFd_ < 0)
+            warn("no copy of it can be kept in $TMPDIR (" + std::string(std::strerror(error)) +
+                 "); its names are kept in memory instead");
     }
 }
 
@@ -55,12 +59,32 @@ std::optional<std::size_t> InputList::knownTotal() const {
     return commandLine_.size();
 }
 
+void InputList::warn(std::string reason) {
+    if (warned_) return;
+    warned_ = true;
+    warning_ = std::move(reason);
+}
+
 void InputList::keepCopy(const char* bytes, std::size_t size) {
-    if (copyFd_ < 0 || writeAll(copyFd_, {bytes, size}) == 0) return;
-    // No room for the copy: names are no longer read again.
-    ::close(copyFd_);
-    copyFd_ = -1;
-    rereadFd_ = -1;
+    if (!copied_ || lost_) return;
+    if (copyFd_ >= 0 && inMemory_.empty()) {
+        const int error = writeAll(copyFd_, {bytes, size});
+        if (error == 0) {
+            inCopyFile_ += size;
+            return;
+        }
+        // The file keeps what it took whole; the rest is read from memory.
+        warn("its copy in $TMPDIR can take no more (" + std::string(std::strerror(error)) +
+             "); the rest of its names are kept in memory");
+    }
+    try {
+        inMemory_.append(bytes, size);
+    } catch (const std::bad_alloc&) {
+        lost_ = true;
+        warn(
+            "not enough memory to keep a copy of its names; outputs are told apart by their "
+            "digests alone");
+    }
 }
 
 // Reads one more chunk after the unread bytes. False at the end of the list, on an interrupt
@@ -101,17 +125,24 @@ std::optional<InputEntry> InputList::next() {
                 ? nullptr
                 : static_cast<const char*>(std::memchr(start, separator_, end_ - begin_));
         const bool complete = found != nullptr;
-        if (!complete && end_ - begin_ > kLongestName) {
+        if ((complete ? static_cast<std::size_t>(found - start) : end_ - begin_) > kLongestName) {
             tooLong = true;  // dropped, and so is the rest of it until its separator
-            begin_ = end_;
+            if (!complete) begin_ = end_;
+            if (copied_) {
+                readError_ = "a line longer than " + std::to_string(kLongestName) +
+                             " bytes; the list is read no further";
+                atEnd_ = true;
+                return std::nullopt;
+            }
         }
         if (!complete && fill()) continue;
         start = buffer_.data() + begin_;  // fill() moves the unread bytes to the front
         if (!complete && end_ == begin_ && !tooLong) return std::nullopt;
         const std::size_t length =
             complete ? static_cast<std::size_t>(found - start) : end_ - begin_;
-        if (line_ % kMarkEvery == 0 && rereadFd_ >= 0) marks_.push_back(dropped_ + begin_);
-        InputEntry entry{position_++, std::string(start, length), {}};
+        if (line_ % kMarkEvery == 0 && (rereadFd_ >= 0 || copied_))
+            marks_.push_back(dropped_ + begin_);
+        InputEntry entry{position_++, tooLong ? std::string() : std::string(start, length), {}};
         begin_ += length + (complete ? 1 : 0);
         ++line_;
         const std::string where = listName_ + ":" + std::to_string(line_);
@@ -131,24 +162,55 @@ std::optional<InputEntry> InputList::next() {
     }
 }
 
-std::optional<std::string> InputList::nameAt(std::size_t position) const {
+std::optional<std::string> InputList::nameAt(std::size_t position) {
     if (position < commandLine_.size()) return commandLine_[position];
     const std::size_t line = position - commandLine_.size();
-    if (rereadFd_ < 0 || line / kMarkEvery >= marks_.size() || line >= line_) return std::nullopt;
+    if (line / kMarkEvery >= marks_.size() || line >= line_) return std::nullopt;
     return lineAt(marks_[line / kMarkEvery], line % kMarkEvery);
 }
 
-// The name that starts after `skipped` separators from offset, read with pread so that the
-// reading of the list goes on where it was.
-std::optional<std::string> InputList::lineAt(std::uint64_t offset, std::size_t skipped) const {
+ssize_t InputList::readAgain(std::uint64_t offset, char* into, std::size_t size) const {
+    const auto fromFile = [&](int fd, std::uint64_t at) {
+        ssize_t n = 0;
+        do {
+            n = ::pread(fd, into, size, static_cast<off_t>(at));
+        } while (n < 0 && errno == EINTR);
+        return n;
+    };
+    if (!copied_) return rereadFd_ < 0 ? -1 : fromFile(rereadFd_, rereadStart_ + offset);
+    if (offset < inCopyFile_) {
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, inCopyFile_ - offset));
+        return fromFile(copyFd_, offset);
+    }
+    offset -= inCopyFile_;
+    if (offset >= inMemory_.size()) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, inMemory_.size() - offset));
+    std::memcpy(into, inMemory_.data() + offset, size);
+    return static_cast<ssize_t>(size);
+}
+
+// The name that starts after `skipped` separators from offset, read without moving the reading
+// of the list on.
+std::optional<std::string> InputList::lineAt(std::uint64_t offset, std::size_t skipped) {
     std::string name;
     char chunk[4096];
     for (;;) {
-        const ssize_t n =
-            ::pread(rereadFd_, chunk, sizeof chunk, static_cast<off_t>(rereadStart_ + offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return skipped == 0 ? std::optional(name) : std::nullopt;
+        const ssize_t n = readAgain(offset, chunk, sizeof chunk);
+        if (n < 0) {
+            warn("cannot be read again (" + std::string(std::strerror(errno)) +
+                 "); outputs are told apart by their digests alone");
+            return std::nullopt;
+        }
+        // Where the list's bytes end: its last name ends there, unless some were not kept or
+        // the list has been cut shorter since.
+        if (n == 0) {
+            if (skipped == 0 && !lost_) return name;
+            if (!lost_)
+                warn(
+                    "changed while the batch ran; outputs are told apart by their "
+                    "digests alone");
+            return std::nullopt;
+        }
         offset += static_cast<std::uint64_t>(n);
         for (const char ch : std::string_view(chunk, static_cast<std::size_t>(n))) {
             if (ch == separator_) {

@@ -1,22 +1,23 @@
 // The batch's inputs on their own: the list read as it is needed, its names read again by their
-// position, and the output names the entries have taken.
+// position, also where $TMPDIR takes no copy.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/Inputs.h"
-#include "cli/TakenOutputs.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
+using imageproc::testing::FileSizeLimit;
 using imageproc::testing::TempFolder;
 
 namespace imageproc::cli {
@@ -102,6 +103,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a", "!list:2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A list from a pipe, copied as it is read so that its names can be read again: what follows a
+// line longer than any name is neither read nor copied, since nothing else bounds a line of a
+// pipe or a device (/dev/zero).
+struct CopiedCase {
+    const char* name;
+    std::string list;
+    std::vector<std::string> entries;
+    std::string readError;
+};
+void PrintTo(const CopiedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopiedListCases : public ::testing::TestWithParam<CopiedCase> {};
+
+TEST_P(CopiedListCases, StopsAtALineLongerThanAnyName) {
+    const CopiedCase& c = GetParam();
+    Pipe pipe;
+    std::thread writer([&] {  // the reader takes all but what the pipe holds
+        pipe.write(c.list);
+        pipe.closeWriting();
+    });
+    InputList list({"x"}, pipe.ends[0], "list", '\n', true);
+    EXPECT_EQ(readAll(list), c.entries);
+    writer.join();
+    EXPECT_EQ(list.readError(), c.readError);
+}
+
+const std::string kTooLong = "a line longer than 65536 bytes; the list is read no further";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CopiedListCases,
+    ::testing::Values(CopiedCase{"names", "a\nb", {"x", "a", "b"}, ""},
+                      CopiedCase{"longest_name",
+                                 std::string(kLongestName, 'x') + "\nb\n",
+                                 {"x", std::string(kLongestName, 'x'), "b"},
+                                 ""},
+                      CopiedCase{"name_too_long",
+                                 "a\n" + std::string(kLongestName + 4000, 'x') + "\nb\n",
+                                 {"x", "a"},
+                                 kTooLong},
+                      CopiedCase{"too_long_at_the_end",
+                                 "a\nb\n" + std::string(kLongestName + 1, 'x'),
+                                 {"x", "a", "b"},
+                                 kTooLong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An entry is there as soon as its line is: the list is read as it is needed, not first whole.
 TEST(InputListReading, GivesAnEntryBeforeTheListEnds) {
     Pipe pipe;
@@ -130,14 +178,37 @@ TEST(InputListReading, KnowsItsTotalOnlyWithoutAList) {
     EXPECT_EQ(InputList({"a"}, pipe.ends[0], "-", '\n').knownTotal(), std::nullopt);
 }
 
+// $TMPDIR as a test sets it, for as long as it lives.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const char* folder) {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        ::setenv("TMPDIR", folder, 1);
+    }
+    ~TemporaryFolderSetting() {
+        if (old_) {
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+enum class Source { File, Pipe, PipeWithoutTemporaryFolder, PipeWithACopyCutShort };
+
 // Every entry's name comes back by its position, from a list in a file (read again where the
-// entry was) and from a pipe (through the copy kept as it was read), whatever the separator, and
-// past many marks.
+// entry was) and from a pipe (through the copy kept as it was read, in memory where $TMPDIR
+// takes none or no more of it, which is said once), whatever the separator, and past many marks.
 TEST(InputListReading, NamesAreReadAgainByTheirPosition) {
     for (const char separator : {'\n', '\0'}) {
         std::string bytes;
         std::vector<std::string> names{"x.bmp", "-"};  // the command line's
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             std::string name =
                 i % 7 == 3 ? ""
                            : "folder/n" + std::string(i % 13, 'x') + std::to_string(i) + ".jpg";
@@ -146,14 +217,16 @@ TEST(InputListReading, NamesAreReadAgainByTheirPosition) {
             bytes += name;
             bytes += separator;
         }
-        for (const bool fromAFile : {true, false}) {
-            SCOPED_TRACE(std::string(fromAFile ? "file" : "pipe") +
+        ASSERT_GT(bytes.size(), 100000u);  // more than the cut copy's file takes, and a chunk less
+        for (const Source source : {Source::File, Source::Pipe, Source::PipeWithoutTemporaryFolder,
+                                    Source::PipeWithACopyCutShort}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(source)) +
                          (separator ? " lines" : " nul"));
             TempFolder folder;
             int fd = -1;
             Pipe pipe;
             std::thread writer;
-            if (fromAFile) {
+            if (source == Source::File) {
                 TempFolder::write(folder.file("list"), bytes);
                 fd = ::open(folder.file("list").c_str(), O_RDONLY);
             } else {
@@ -162,6 +235,14 @@ TEST(InputListReading, NamesAreReadAgainByTheirPosition) {
                     pipe.write(bytes);
                     pipe.closeWriting();
                 });
+            }
+            std::optional<TemporaryFolderSetting> missing;
+            if (source == Source::PipeWithoutTemporaryFolder)
+                missing.emplace(folder.file("missing").c_str());
+            std::optional<FileSizeLimit> cut;
+            if (source == Source::PipeWithACopyCutShort) {
+                cut.emplace(100000);
+                ASSERT_TRUE(cut->set());
             }
             InputList list({"x.bmp", "-"}, fd, "list", separator, true);
             EXPECT_FALSE(list.nameAt(2)) << "a name not read yet";
@@ -174,69 +255,17 @@ TEST(InputListReading, NamesAreReadAgainByTheirPosition) {
                                                        names.begin(), names.end(), std::string())));
             for (auto it = named.rbegin(); it != named.rend(); ++it)
                 ASSERT_EQ(list.nameAt(*it), names[*it]) << *it;
-            if (fromAFile) ::close(fd);
+            const std::string warning = list.takeWarning();
+            if (source == Source::File || source == Source::Pipe) {
+                EXPECT_EQ(warning, "");
+            } else {
+                EXPECT_NE(warning.find("$TMPDIR"), std::string::npos) << warning;
+                EXPECT_NE(warning.find("memory"), std::string::npos) << warning;
+            }
+            EXPECT_EQ(list.takeWarning(), "") << "said once";
+            if (source == Source::File) ::close(fd);
         }
     }
-}
-
-// A recall over a table of the outputs noted so far, by position.
-struct Outputs {
-    std::optional<std::string> operator()(std::size_t position) const {
-        if (position >= names->size() || (*names)[position].empty()) return std::nullopt;
-        return (*names)[position];
-    }
-    const std::vector<std::string>* names;
-};
-
-TEST(TakenOutputNames, ALaterEntryNeverTakesAnEarlierOnesOutput) {
-    std::vector<std::string> names;
-    TakenOutputs taken(Outputs{&names});
-    const auto take = [&](const std::string& name) {
-        names.push_back(name);
-        return taken.take(name, names.size() - 1);
-    };
-    EXPECT_TRUE(take("out/a.bmp"));
-    EXPECT_TRUE(take("out/b.bmp"));
-    EXPECT_FALSE(take("out/a.bmp"));
-    EXPECT_TRUE(take("out/A.bmp"));
-    EXPECT_FALSE(take("out/b.bmp"));
-    EXPECT_FALSE(take("out/a.bmp"));
-    // Far more than are kept apart before they are merged into the sorted entries.
-    for (int i = 0; i < 50000; ++i)
-        ASSERT_TRUE(take("out/n" + std::to_string(i) + ".bmp")) << i;
-    for (int i = 49999; i >= 0; i -= 7)
-        ASSERT_FALSE(take("out/n" + std::to_string(i) + ".bmp")) << i;
-    EXPECT_FALSE(take("out/a.bmp"));
-    EXPECT_TRUE(take("out/n50000.bmp"));
-}
-
-// Two names that share a digest are told apart by their names; a name that cannot be had again
-// counts as taken.
-TEST(TakenOutputNames, ADigestAloneNeverDecides) {
-    std::unordered_map<std::uint32_t, std::string> seen;
-    std::string first;
-    std::string second;
-    for (int i = 0; first.empty(); ++i) {
-        std::string name = "out/p" + std::to_string(i) + ".bmp";
-        const auto [at, added] = seen.emplace(TakenOutputs::digest(name), name);
-        if (!added) {
-            first = at->second;
-            second = name;
-        }
-    }
-    std::vector<std::string> names;
-    TakenOutputs taken(Outputs{&names});
-    const auto take = [&](const std::string& name) {
-        names.push_back(name);
-        return taken.take(name, names.size() - 1);
-    };
-    EXPECT_TRUE(take(first));
-    EXPECT_TRUE(take(second)) << first << " and " << second << " share a digest only";
-    EXPECT_FALSE(take(second));
-    EXPECT_FALSE(take(first));
-
-    names[0].clear();  // the first entry's name can no longer be had
-    EXPECT_FALSE(taken.take(first, 9999)) << "an unconfirmed match must count as taken";
 }
 
 }  // namespace

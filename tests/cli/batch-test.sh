@@ -4,6 +4,7 @@
 #   shards     every shard together writes exactly what one whole run writes, each file once
 #   resume     --skip-existing leaves what is there and makes only what is missing
 #   pipes      standard input and output, lists from standard input, a terminal refused
+#   lists      a piped list with no $TMPDIR for its copy, and a list with no line ends
 #   progress   the progress line on a terminal, the summary alone elsewhere, --quiet
 #   interrupt  Ctrl-C mid-batch: status 130, outputs whole, no temporary file; then resumed
 #   terminate  the same for SIGTERM (status 143), and hangup for SIGHUP (129)
@@ -141,6 +142,33 @@ case_pipes() {
   script -qec "'$cli' corpus/j1.jpg -o - smooth" /dev/null >tty.out || status=$?
   [[ $status == 2 ]] || fail "a picture to a terminal: status $status"
   grep -q "will not write a picture to a terminal" tty.out || fail "no reason: $(<tty.out)"
+}
+
+case_lists() {
+  make_corpus 3
+  { cat corpus.list; echo corpus/p1.png; } >list
+  cat list | run control --inputs-from - --output-dir control smooth
+  [[ $(grep -c "an earlier input has the same output" control.err) == 1 ]] ||
+    fail "the name given twice: $(<control.err)"
+  # No copy of a piped list in $TMPDIR: it is kept in memory, which is said once, and the run
+  # refuses and writes what it does with one.
+  local tmp status
+  for tmp in "$work/missing" "$work/list"; do
+    cat list | TMPDIR=$tmp run memory --inputs-from - --output-dir memory smooth
+    [[ $(grep -c '^imageproc-cli: standard input: warning: no copy of it can be kept in \$TMPDIR' \
+      memory.err) == 1 ]] || fail "TMPDIR=$tmp: $(<memory.err)"
+    diff <(steady control.err) <(grep -v '\$TMPDIR' memory.err | steady /dev/stdin) >/dev/null ||
+      fail "TMPDIR=$tmp: other messages than with a copy: $(<memory.err)"
+    cmp -s control.status memory.status || fail "TMPDIR=$tmp: status $(<memory.status)"
+    same_tree control memory
+    rm -r memory
+  done
+  # A device with no line end: refused once a line is longer than a name can be, not copied on.
+  status=0
+  timeout 60 "$cli" --inputs-from /dev/zero --output-dir zero smooth 2>err || status=$?
+  [[ $status == 1 ]] || fail "/dev/zero as a list: status $status"
+  grep -q '^imageproc-cli: /dev/zero: a line longer than 65536 bytes; the list is read no further$' \
+    err || fail "/dev/zero as a list: $(<err)"
 }
 
 case_progress() {
