@@ -243,6 +243,8 @@ int Batch::run() {
         }
         listFd = list.fd.get();
     }
+    // The list's file is read to the end of the batch: no output may write over it.
+    if (listFd >= 0) options_.list = FileIdentity::openOn(listFd);
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
         const StandardInputPicture picture = readStandardInputPicture();
