@@ -21,6 +21,7 @@
 #include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
 #include "cli/Worker.h"
+#include "cli/WorkerPool.h"
 #include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
 #include "platform/picture/PictureLoader.h"
@@ -62,6 +63,7 @@ private:
     SessionOptions options_;
     std::string standardInput_;  // the path that holds the picture of a "-" input
     std::optional<TakenOutputs> taken_;
+    std::optional<WorkerPool> workers_;
     std::atomic<bool> diskFull_{false};
     bool diskFullTold_ = false;
     Tally tally_;
@@ -137,12 +139,14 @@ JobResult Batch::process(const std::string& input, const std::string& name,
         underWay_ += made;
         if (alone_ && display_) display_->update(shown());
     };
-    // One worker for each thread, so that its buffers are taken once for the whole batch.
-    thread_local Worker worker;
-    const Ending ending = runSession(worker, input, output, arguments_.steps, lines, options);
+    // A worker for each job at a time, so that its buffers are taken once for the whole batch.
+    const WorkerPool::Borrowed worker = workers_->borrow();
+    const Ending ending = runSession(*worker, input, output, arguments_.steps, lines, options);
     // A session that a stop cut short says nothing: the batch's status tells.
     if (ending != Ending::Saved && interrupted()) return {Ending::NotStarted, {}};
     if (ending == Ending::DiskFull) diskFull_ = true;
+    // Lines that could not grow were lost with the memory: a failure is still said.
+    if (!lines && ending != Ending::Saved) return {ending, {}, true};
     return {ending, lines.str()};
 }
 
@@ -190,7 +194,7 @@ void Batch::account(const JobResult& result, ProgressDisplay& display) {
     if (result.ending == Ending::NotStarted) return;
     tally_.count(result.ending);
     if (result.ending != Ending::Saved && result.ending != Ending::AlreadyThere) status_ = 1;
-    display.print(result.lines);
+    display.print(result.memoryLost ? kNotEnoughMemoryLine : std::string_view(result.lines));
     if (result.ending == Ending::NotTriedFull && !diskFullTold_) {
         diskFullTold_ = true;
         display.print(problemLine(outputFolder(),
@@ -245,6 +249,8 @@ int Batch::run() {
         }
         listFd = list.fd.get();
     }
+    // The list's file is read to the end of the batch: no output may write over it.
+    if (listFd >= 0) options_.list = FileIdentity::openOn(listFd);
     if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
         arguments_.inputs.end()) {
         const StandardInputPicture picture = readStandardInputPicture();
@@ -295,6 +301,7 @@ int Batch::run() {
     large_memory::askForHugePages(threads <= 1);
     display_ = &display;
     alone_ = threads == 0;
+    workers_.emplace(static_cast<std::size_t>(std::max(threads, 1)));
     runJobs(inputs, display, threads);
     display.finish(tally_);
     if (!inputs.readError().empty()) {

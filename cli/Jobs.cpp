@@ -7,7 +7,6 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
-#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::cli {
 
@@ -88,19 +87,20 @@ void OrderedJobs::cancelWaiting() {
     resultReady_.notify_all();
 }
 
-// The work reports its own problems with the file they concern; this is the last guard, and
-// what it cannot even say is at least counted.
+// The work reports its own problems with the file they concern; this is the last guard. Memory
+// that ran out is told in the line set aside for it, and so is a reason whose line could not be
+// made (its memory, too, ran out).
 JobResult OrderedJobs::run(const Work& work) {
     try {
         try {
             return work();
         } catch (const std::bad_alloc&) {
-            return {Ending::OutputFailed, programLine(kNotEnoughMemory)};
+            return {Ending::OutputFailed, {}, true};
         } catch (const std::exception& error) {
             return {Ending::OutputFailed, programLine(error.what())};
         }
     } catch (...) {
-        return {Ending::OutputFailed, {}};
+        return {Ending::OutputFailed, {}, true};
     }
 }
 

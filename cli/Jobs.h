@@ -15,10 +15,12 @@
 
 namespace imageproc::cli {
 
-// What one input left: how it ended and its lines for standard error.
+// What one input left: how it ended and its lines for standard error; memoryLost when its memory
+// ran out and its lines could not even be made, for the batch to say so in the line set aside.
 struct JobResult {
     Ending ending = Ending::OutputFailed;
     std::string lines;
+    bool memoryLost = false;
 };
 
 // Runs work on threads of its own and hands the results back in the order the work was given,

@@ -17,7 +17,6 @@
 #include "commands/CustomFilterModel.h"
 #include "filterfile/FilterFile.h"
 #include "imageproc/Version.h"
-#include "platform/NotEnoughMemory.h"
 
 namespace imageproc::cli {
 
@@ -76,8 +75,8 @@ int runProgram(int argc, const char* const argv[], std::ostream& messages) {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         return run(args, messages);
     } catch (const std::bad_alloc&) {
-        // Written in pieces, without building a line: there may be no memory for one.
-        messages << kProgram << ": " << kNotEnoughMemory << std::endl;
+        // The line set aside: there may be no memory to build one.
+        messages << kNotEnoughMemoryLine << std::flush;
     } catch (const std::exception& failure) {
         messages << kProgram << ": " << failure.what() << std::endl;
     }

@@ -30,4 +30,8 @@ std::string warningLine(std::string_view file, std::string_view reason);
 // "imageproc-cli: reason\n", for a problem that belongs to no file.
 std::string programLine(std::string_view reason);
 
+// The line said when memory has run out and no line naming a file can be made: it lies in the
+// program's own image from its start, so saying it takes no memory.
+inline constexpr std::string_view kNotEnoughMemoryLine = "imageproc-cli: not enough memory\n";
+
 }  // namespace imageproc::cli

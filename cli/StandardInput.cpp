@@ -25,7 +25,8 @@ StandardInputPicture cannotHold(int error) {
 
 StandardInputPicture readStandardInputPicture() {
     struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) return {"/proc/self/fd/0", {}};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode))
+        return {std::string(kStandardInputFile), {}};
     // Kept open to the end of the process: the session opens it again by its /proc name.
     int error = 0;
     const int file = unnamedTemporaryFile(error).release();

@@ -1,8 +1,5 @@
 #include "cli/Worker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -13,6 +10,7 @@
 #include "api/CustomStep.h"
 #include "api/HeadlessHost.h"
 #include "api/Imageproc.h"
+#include "cli/FileIdentity.h"
 #include "cli/Interrupt.h"
 #include "cli/Report.h"
 #include "commands/Commands.h"
@@ -29,19 +27,30 @@ namespace imageproc::cli {
 
 namespace {
 
-// Whether output names the input's own file, by any name or link: writing it would destroy the
-// picture before a later run could read it again. Standard output counts when it is that file.
-bool isSameFile(const std::string& input, const std::string& output) {
-    struct stat in {};
-    struct stat out {};
-    if (::stat(input.c_str(), &in) != 0 || !S_ISREG(in.st_mode)) return false;
-    const int found =
-        output == kStandardStream ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out);
-    return found == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-}
-
 std::string outputName(const std::string& output) {
     return output == kStandardStream ? std::string(kStandardOutputName) : output;
+}
+
+// The line that refuses output when it is a file this session reads, by any name or link: the
+// picture's own file (standard input's when the picture comes on it), a custom step's filter
+// file, or the list of inputs. Writing it would destroy what a later run, or the rest of this
+// one, reads again. Standard output counts when it is such a file. Empty when output is none.
+std::string readFileRefusal(const std::string& input, const std::string& name,
+                            const std::string& output, const std::vector<Step>& steps,
+                            const SessionOptions& options) {
+    const std::optional<FileIdentity> written = FileIdentity::ofOutput(output);
+    if (!written) return {};
+    if (written == FileIdentity::at(input))
+        return problemLine(name, "the input and its output are the same file");
+    for (const Step& step : steps) {
+        if (step.name == kCustomStep && written == FileIdentity::at(step.argument))
+            return problemLine(outputName(output),
+                               "the output is a filter file the steps read; not written over");
+    }
+    if (written == options.list)
+        return problemLine(outputName(output),
+                           "the output is the list of inputs; not written over");
+    return {};
 }
 
 codecs::RowFormat rowFormatOf(OutputFormat format) {
@@ -211,8 +220,9 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
     // Whatever goes wrong here ends this input only; the worker's memory stays as it was, and
     // the next input starts it afresh.
     try {
-        if (isSameFile(input, output)) {
-            lines << problemLine(name, "the input and its output are the same file");
+        if (const std::string refusal = readFileRefusal(input, name, output, steps, options);
+            !refusal.empty()) {
+            lines << refusal;
             return Ending::OutputFailed;
         }
         worker.startAfresh();

@@ -4,11 +4,13 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Arguments.h"
 #include "cli/Ending.h"
+#include "cli/FileIdentity.h"
 #include "cli/Output.h"
 #include "platform/picture/Decoders.h"
 #include "platform/picture/Encoders.h"
@@ -52,6 +54,8 @@ struct SessionOptions {
     bool quiet = false;                             // no warnings
     codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
     int threads = 1;                                // that paint a large picture's bands at once
+    // The list of inputs' file, which no output may write over.
+    std::optional<FileIdentity> list = std::nullopt;
     // Told, in thousandths of a picture, how much more of it is made (and at the end, less by
     // all it was told), as its bands are written; on the thread that writes them.
     std::function<void(std::int64_t)> progress = nullptr;

@@ -1,9 +1,12 @@
 #include "pipeline/Pipeline.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "filters/Colour.h"
 #include "pipeline/BandSteps.h"
@@ -20,16 +23,18 @@ namespace {
 // picture that needed more than kKept. A block of a megabyte or more takes a whole huge page
 // (large_memory), touched with one page fault instead of hundreds: an 800 x 800 picture's window
 // is about 1.4 MB.
+//
+// Plain data in thread-local storage, with no destructor: a thread_local object with one has it
+// registered at its first use, which takes memory, and the C library ends the process when that
+// memory cannot be had. The block is given back at the thread's exit through a key of the thread
+// library instead, set when the thread first takes a block, where a failure is thrown as any
+// other failed allocation is. The process's first thread keeps its block to the process's end.
 class Kept {
 public:
-    Kept() = default;
-    ~Kept() { give(); }
-    Kept(const Kept&) = delete;
-    Kept& operator=(const Kept&) = delete;
-
     void* take(std::size_t bytes) {
         if (bytes > capacity_) {
             give();
+            holdUntilThreadExit();
             const std::size_t room = bytes >= kHuge / 2 ? std::max(bytes, kHuge) : bytes;
             block_ = large_memory::allocate(room);
             if (!block_) throw std::bad_alloc();
@@ -48,14 +53,30 @@ private:
         block_ = nullptr;
         capacity_ = 0;
     }
+    static void giveAtExit(void* kept) { static_cast<Kept*>(kept)->give(); }
+    static pthread_key_t exitKey() {
+        static const pthread_key_t key = [] {
+            pthread_key_t made{};
+            if (::pthread_key_create(&made, giveAtExit) != 0) throw std::bad_alloc();
+            return made;
+        }();
+        return key;
+    }
+    // The key's value is cleared before it is called, so it is set again after every exit call.
+    void holdUntilThreadExit() {
+        const pthread_key_t key = exitKey();
+        if (::pthread_getspecific(key) == this) return;
+        if (::pthread_setspecific(key, this) != 0) throw std::bad_alloc();
+    }
 
     static constexpr std::size_t kHuge = std::size_t{2} << 20;
     static constexpr std::size_t kKept = std::size_t{16} << 20;
     void* block_ = nullptr;
     std::size_t capacity_ = 0;
 };
+static_assert(std::is_trivially_destructible_v<Kept>);
 
-thread_local Kept kept;
+constinit thread_local Kept kept;
 
 // The rows of a picture around the band being painted: its decoded pixels from the band's first
 // row on, and their records from `halo` rows above it. Both slide down the picture band by band;

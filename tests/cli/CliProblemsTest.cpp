@@ -156,5 +156,96 @@ TEST_F(Cli, AnInputIsNeverItsOwnOutput) {
     }
 }
 
+struct ReadFileCase {
+    const char* name;
+    std::vector<std::string> arguments;  // IN is a picture, HERE/ the test's folder
+    const char* standardInput;           // the file on standard input, or none
+    const char* kept;                    // the file read that an output would write over
+    const char* line;                    // what standard error holds
+};
+void PrintTo(const ReadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliReadFiles : public Cli, public ::testing::WithParamInterface<ReadFileCase> {
+protected:
+    std::string here(std::string text) const {
+        for (std::size_t at; (at = text.find("HERE/")) != std::string::npos;)
+            text.replace(at, 5, folder.path().toStdString() + "/");
+        return text;
+    }
+};
+
+// Every file a run reads is kept from its outputs the same way, by device and inode, whatever
+// name reaches it: standard input's picture or list when it is a regular file, a custom step's
+// filter file (in a batch too), the list of inputs. The output is refused with a line that says
+// which of them it is, and the file keeps its bytes.
+TEST_P(CliReadFiles, NoOutputWritesOverThem) {
+    const ReadFileCase& c = GetParam();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("od")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("pics")));
+    const std::string in = picture(patternPicture(16, 12, 5), "in.bmp");
+    picture(patternPicture(12, 9, 2), "od/pic.bmp");
+    picture(patternPicture(12, 9, 3), "pics/list.bmp");
+    picture(patternPicture(12, 9, 4), "pics/ff.bmp");
+    ASSERT_EQ(runCli(toArguments({"--save-filter", path("od/ff.bmp")})).status, 0);
+    ASSERT_EQ(::link(path("od/ff.bmp").c_str(), path("od/ff-link.bmp").c_str()), 0);
+    writeFile(path("od/list.bmp"), path("pics/list.bmp") + "\n");
+
+    std::vector<std::string> arguments;
+    for (const std::string& word : c.arguments)
+        arguments.push_back(word == "IN" ? in : here(word));
+    const std::string kept = here(c.kept);
+    const std::string before = readFile(kept);
+    const Result result =
+        c.standardInput
+            ? runCliReading(toArguments(arguments), QString::fromStdString(here(c.standardInput)))
+            : runCli(toArguments(arguments));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, here(c.line));
+    EXPECT_EQ(readFile(kept), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, CliReadFiles,
+    ::testing::Values(
+        ReadFileCase{"PictureOnStandardInput",
+                     {"-", "-o", "HERE/od/pic.bmp", "smooth"},
+                     "HERE/od/pic.bmp",
+                     "HERE/od/pic.bmp",
+                     "imageproc-cli: standard input: the input and its output are the same file\n"},
+        ReadFileCase{"FilterFile",
+                     {"IN", "-o", "HERE/od/ff.bmp", "custom=HERE/od/ff.bmp"},
+                     nullptr,
+                     "HERE/od/ff.bmp",
+                     "imageproc-cli: HERE/od/ff.bmp: the output is a filter file the steps read; "
+                     "not written over\n"},
+        ReadFileCase{"FilterFileByAHardLink",
+                     {"IN", "-o", "HERE/od/ff-link.bmp", "custom=HERE/od/ff.bmp"},
+                     nullptr,
+                     "HERE/od/ff.bmp",
+                     "imageproc-cli: HERE/od/ff-link.bmp: the output is a filter file the steps "
+                     "read; not written over\n"},
+        ReadFileCase{"FilterFileInABatch",
+                     {"IN", "HERE/pics/ff.bmp", "--output-dir", "HERE/od", "-j", "2",
+                      "custom=HERE/od/ff.bmp"},
+                     nullptr,
+                     "HERE/od/ff.bmp",
+                     "imageproc-cli: HERE/od/ff.bmp: the output is a filter file the steps read; "
+                     "not written over\n"},
+        ReadFileCase{"List",
+                     {"--inputs-from", "HERE/od/list.bmp", "--output-dir", "HERE/od", "smooth"},
+                     nullptr,
+                     "HERE/od/list.bmp",
+                     "imageproc-cli: HERE/od/list.bmp: the output is the list of inputs; not "
+                     "written over\n"},
+        ReadFileCase{"ListOnStandardInput",
+                     {"--inputs-from", "-", "--output-dir", "HERE/od", "smooth"},
+                     "HERE/od/list.bmp",
+                     "HERE/od/list.bmp",
+                     "imageproc-cli: HERE/od/list.bmp: the output is the list of inputs; not "
+                     "written over\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace imageproc::testing

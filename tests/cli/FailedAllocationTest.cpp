@@ -11,10 +11,13 @@
 
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CliRun.h"
+#include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 #include "support/TempFolder.h"
 
@@ -88,30 +91,88 @@ TEST_F(NoPictureMemory, AFilterRunNeedsNoSecondPicture) {
     EXPECT_TRUE(exists("out.bmp"));
 }
 
-// Any one allocation of a whole run refused in turn, from the program's first on: the command-line
-// library's, made before main, included. Each run ends normally, saved or with the message and
-// status 1, and never by a signal.
-TEST(NoMemoryAnywhere, EveryRunEndsWithAMessageOrSucceeds) {
-    TempFolder folder;
-    writePatternBitmap(folder.file("small.bmp"), 30, 20);
-    int refused = 0;
-    for (int n = 1; n <= 60; ++n) {
-        const std::string rule = "*:" + std::to_string(n);
-        SCOPED_TRACE(rule);
-        std::filesystem::remove(folder.file("out.bmp"));
-        const Result r = runFailing(folder, {"small.bmp", "-o", "out.bmp", "smooth"}, rule.c_str());
-        ASSERT_NE(r.status, -1) << "ended by a signal";
-        if (r.status == 0) {
-            EXPECT_TRUE(exists(folder, "out.bmp"));
-        } else {
-            ++refused;
-            EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("not enough memory\n"), std::string::npos) << r.err;
-            EXPECT_FALSE(exists(folder, "out.bmp"));
-        }
+// The lines of a run whose memory ran out: at least one, and every one saying so, never a
+// codec's own words for it nor another problem made up.
+void expectOnlyMemoryLines(const std::string& err) {
+    const std::vector<std::string> said = lines(err);
+    EXPECT_FALSE(said.empty()) << "failed without a word";
+    for (const std::string& line : said) {
+        EXPECT_TRUE(line.starts_with("imageproc-cli: ") && line.ends_with(": not enough memory"))
+            << line;
     }
-    EXPECT_GT(refused, 0) << "no allocation was refused: the preloaded allocator did nothing";
 }
+
+struct Sweep {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;  // what a run that succeeds leaves
+};
+
+// A whole run with one allocation refused ("*:N"), and with every one from it on refused
+// ("*:N+", memory that stays exhausted), for every N from the program's first allocation (the
+// command-line library's, made before main) to its last: malloc's, calloc's, realloc's, the
+// aligned ones' and anonymous maps alike. Each run ends normally: saved, or with status 1 and
+// "not enough memory" on standard error, never by a signal (the C library's abort when a thread
+// cannot register its destructors among them) and never under another reason (the codecs' own
+// words for their memory, "cut off", "zlib init error").
+class NoMemoryAnywhere : public ::testing::TestWithParam<Sweep> {
+protected:
+    void SetUp() override {
+        writePatternBitmap(folder.file("small.bmp"), 30, 20);
+        writeFile(folder.file("pic.png"), encoded(patternPicture(30, 20), "png"));
+        writeFile(folder.file("photo.jpg"), encoded(patternPicture(30, 20), "jpg"));
+        std::vector<std::uint8_t> indices(30 * 20);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<std::uint8_t>(i % 3);
+        writeFile(folder.file("anim.gif"),
+                  gifBytes(30, 20, {0xFF102030, 0xFFA0B0C0, 0xFF405060}, indices));
+    }
+    void check(const std::string& rule) {
+        SCOPED_TRACE(rule);
+        const Sweep& sweep = GetParam();
+        for (const std::string& output : sweep.outputs)
+            std::filesystem::remove(folder.file(output));
+        const Result r = runFailing(folder, toArguments(sweep.arguments), rule.c_str());
+        ASSERT_NE(r.status, -1) << "ended by a signal: " << r.err;
+        if (r.status == 0) {
+            for (const std::string& output : sweep.outputs)
+                EXPECT_TRUE(exists(folder, output)) << output;
+            return;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        expectOnlyMemoryLines(r.err);
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(NoMemoryAnywhere, EveryRunEndsWithTheMessageOrSucceeds) {
+    // Past the run's last allocation, refusing from there on changes nothing: the sweep ends.
+    constexpr int kBound = 20000;
+    int n = 1;
+    for (; n <= kBound; ++n) {
+        check("*:" + std::to_string(n));
+        const std::string rule = "*:" + std::to_string(n) + "+";
+        check(rule);
+        if (::testing::Test::HasFailure()) return;
+        const Result r = runFailing(folder, toArguments(GetParam().arguments), rule.c_str());
+        if (r.status == 0) break;
+    }
+    EXPECT_GT(n, 1) << "no allocation was refused: the preloaded allocator did nothing";
+    EXPECT_LE(n, kBound) << "memory refused from every allocation on, and still saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoMemoryAnywhere,
+    ::testing::Values(Sweep{"Bitmap", {"small.bmp", "-o", "o.bmp", "smooth"}, {"o.bmp"}},
+                      Sweep{"GifToPng", {"anim.gif", "-o", "o.png", "emboss"}, {"o.png"}},
+                      Sweep{"PngToJpeg", {"pic.png", "-o", "o.jpg", "emboss"}, {"o.jpg"}},
+                      Sweep{"JpegToPng", {"photo.jpg", "-o", "o.png", "smooth"}, {"o.png"}},
+                      Sweep{"BatchOnThreeJobs",
+                            {"small.bmp", "pic.png", "anim.gif", "photo.jpg", "--output-dir", "out",
+                             "--format", "png", "-j", "3", "emboss"},
+                            {"out/small.png", "out/pic.png", "out/anim.png", "out/photo.png"}}),
+    [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace imageproc::testing

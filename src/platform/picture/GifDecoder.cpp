@@ -181,11 +181,23 @@ bool minCodeSizeAllowed(const PictureInput& input, std::int64_t record) {
     return size >= 2 && size <= 8;
 }
 
+// Whether the screen descriptor and the global palette it announces lie whole in the file.
+// giflib reports every failure to take them as a missing descriptor, the memory for the palette
+// it could not have among them: when they are all there, that is what failed.
+bool screenWhole(const PictureInput& input) {
+    constexpr std::int64_t kHeader = 13;  // signature, screen size, flags, background, aspect
+    const int flags = byteAt(input, 10);
+    if (flags < 0) return false;
+    const std::int64_t palette = (flags & 0x80) ? 3 * (2 << (flags & 7)) : 0;
+    return byteAt(input, kHeader + palette - 1) >= 0;
+}
+
 DecodeResult decodeGifFrom(const PictureInput& input, const DecodeLimits& limits,
                            PixelBuffer& out) {
     Source source{&input, 0};
     int error = 0;
     GifFile gif(DGifOpen(&source, readSource, &error));
+    if (!gif && error == D_GIF_ERR_NO_SCRN_DSCR && screenWhole(input)) return outOfMemory();
     if (!gif) return giflibFailure(error);
 
     int transparent = -1;  // from a graphic control extension before the first frame

@@ -13,6 +13,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/PngPixels.h"
 #include "platform/picture/Refusals.h"
+#include "platform/picture/SpngContext.h"
 
 // PNG over libspng, read from a stream over the picture's input: by rows through the library's
 // progressive decoding, or whole when interlaced. The pixels are those the toolkit's reader gave
@@ -31,10 +32,6 @@ using png::spreadRgb8;
 // The largest ancillary chunk, and all of them together, that a picture may carry.
 constexpr std::size_t kChunkLimit = 16u << 20;
 constexpr std::size_t kChunkCacheLimit = 64u << 20;
-
-struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
 
 DecodeResult spngFailure(int error) {
     switch (error) {
@@ -99,9 +96,7 @@ int readStream(spng_ctx*, void* user, void* into, std::size_t length) {
 
 class PngRows final : public WholeRows {
 public:
-    explicit PngRows(const PictureInput& input) : context_(spng_ctx_new(0)) {
-        stream_.input = &input;
-    }
+    explicit PngRows(const PictureInput& input) : context_(0) { stream_.input = &input; }
 
     DecodeResult open(const DecodeLimits& limits) {
         spng_ctx* context = context_.get();
@@ -225,10 +220,11 @@ private:
     DecodeResult failure(int error) const {
         if (error == SPNG_IO_ERROR && stream_.error != 0)
             return DecodeResult::failed(std::strerror(stream_.error));
+        if (context_.outOfMemory(error)) return outOfMemory();
         return spngFailure(error);
     }
 
-    std::unique_ptr<spng_ctx, ContextFree> context_;
+    SpngContext context_;
     Stream stream_;
     Samples samples_ = Samples::Rgba8;
     bool interlaced_ = false;

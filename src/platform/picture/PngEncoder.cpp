@@ -6,24 +6,20 @@
 #include "platform/NotEnoughMemory.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/RowEncoders.h"
+#include "platform/picture/SpngContext.h"
 
 namespace imageproc::codecs {
 
 namespace {
-
-struct ContextDeleter {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
 
 // 8-bit RGB, a row at a time, so that only one row of RGB is ever held besides the pixels; the
 // file goes to the sink as libspng makes it.
 class SpngRowEncoder final : public RowEncoder {
 public:
     SpngRowEncoder(ByteSink& sink, int width, int height)
-        : sink_(sink), width_(width), height_(height) {}
+        : sink_(sink), width_(width), height_(height), context_(SPNG_CTX_ENCODER) {}
 
     RowWriteResult start() {
-        context_.reset(spng_ctx_new(SPNG_CTX_ENCODER));
         if (!context_) return {std::string(kNotEnoughMemory), ENOMEM};
         spng_ctx* png = context_.get();
         spng_ihdr header{};
@@ -71,6 +67,7 @@ private:
 
     RowWriteResult failure(int error) const {
         if (sinkError_ != 0) return sinkFailure(sinkError_);
+        if (context_.outOfMemory(error)) return {std::string(kNotEnoughMemory), ENOMEM};
         return {std::string("cannot make the PNG data: ") + spng_strerror(error), 0};
     }
 
@@ -79,7 +76,7 @@ private:
     int height_;
     int next_ = 0;
     int sinkError_ = 0;
-    std::unique_ptr<spng_ctx, ContextDeleter> context_;
+    SpngContext context_;
     std::vector<unsigned char> row_;
 };
 
