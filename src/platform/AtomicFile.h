@@ -39,9 +39,10 @@ struct WriteResult {
 // file in the same folder, which gets its name only once it is whole and is then renamed over the
 // old one. A replaced file keeps its mode, and its owner where the process may set it, and is
 // flushed to disk before the rename; a new file is not, since it has nothing to lose. A symbolic
-// link is followed, so the file it names (or would name) is written and the link stays. A target
-// that exists and is no regular file (a FIFO, a device, a terminal) is written into, once the
-// bytes are whole. One use of OutputFile (OutputFile.h), where "-" names a file.
+// link is not written through: the new file takes its name, and whatever it led to is left as it
+// was (SaveTarget.h says which links of one's own to a stream are written into). A target that
+// exists and is no regular file (a FIFO, a device, a terminal) is written into, once the bytes
+// are whole. One use of OutputFile (OutputFile.h), where "-" names a file.
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same, for bytes a source makes.

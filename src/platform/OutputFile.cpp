@@ -97,7 +97,12 @@ struct OutputFile::State {
     bool standardOutput = false;
     Descriptor special;  // the FIFO or device, opened at once
 
-    bool replacing() const { return !stream && target.kind == Kind::Regular; }
+    // A file or a link whose name the new file takes: flushed before the rename.
+    bool replacing() const {
+        return !stream && (target.kind == Kind::Regular || target.kind == Kind::Link);
+    }
+    // A file whose owner and mode the new one keeps; a link's are nobody's to keep.
+    bool keepsOwner() const { return !stream && target.kind == Kind::Regular; }
 
     int createTemporary() {
         temp = std::make_unique<TemporaryFile>(folder.get());
@@ -127,8 +132,11 @@ struct OutputFile::State {
         if (!special.valid()) return lastError();
         struct stat info {};
         if (::fstat(special.get(), &info) != 0) return lastError();
-        // A regular file put there since the look is not written over in place.
-        if (S_ISREG(info.st_mode)) return EAGAIN;
+        // A regular file put there since the look is not written over in place, nor is anything
+        // else that took the place of the stream found.
+        if (S_ISREG(info.st_mode) || info.st_dev != target.existing.st_dev ||
+            info.st_ino != target.existing.st_ino)
+            return EAGAIN;
         return openStream();
     }
 
@@ -144,14 +152,14 @@ struct OutputFile::State {
         if (!folder.valid()) return lastError();
         detail::removeAbandonedTemporaries(folder.get());
         if (const int error = createTemporary()) return error;
-        return replacing() ? keepOwnerAndMode(temp->fd(), target.existing) : 0;
+        return keepsOwner() ? keepOwnerAndMode(temp->fd(), target.existing) : 0;
     }
 
     // The unnamed file's bytes in a named one, where the unnamed file cannot be given a name.
     int copyToNamed() {
         auto named = std::make_unique<TemporaryFile>(folder.get());
         int error = named->createNamed();
-        if (!error && replacing()) error = keepOwnerAndMode(named->fd(), target.existing);
+        if (!error && keepsOwner()) error = keepOwnerAndMode(named->fd(), target.existing);
         const DescriptorWriter writer(named->fd(), atomicFileCalls().write);
         if (!error)
             error = copyFile(temp->held(), [&](std::string_view b) { return writer.writeAll(b); });

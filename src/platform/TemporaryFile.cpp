@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -36,13 +37,16 @@ std::string machineTag() {
     return tag;
 }
 
+// The letters of chance at the end of a temporary name, and how many there are.
+constexpr std::string_view kLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kChanceLetters = 6;
+
 std::string uniqueName() {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     std::string name = temporaryPrefix();
-    for (int i = 0; i < 6; ++i)
+    for (std::size_t i = 0; i < kChanceLetters; ++i)
         name += kLetters[pick(random)];
     return name;
 }
@@ -59,6 +63,12 @@ const std::string& temporaryPrefix() {
     // Short, so that a target name of the longest legal length still leaves room for it.
     static const std::string prefix = ".imageproc-" + machineTag() + "-";
     return prefix;
+}
+
+bool isTemporaryName(std::string_view name) {
+    const std::string& prefix = temporaryPrefix();
+    if (name.size() != prefix.size() + kChanceLetters || !name.starts_with(prefix)) return false;
+    return name.substr(prefix.size()).find_first_not_of(kLetters) == std::string_view::npos;
 }
 
 TemporaryFile::~TemporaryFile() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Descriptor.h"
 
@@ -18,6 +19,10 @@ int openIn(int folder, const std::string& name, int flags);
 // dash, then six letters of chance. In a folder that several machines share (NFS), each one
 // clears only its own leftovers, whose locks it can trust.
 const std::string& temporaryPrefix();
+
+// Whether name is one that this machine's saves give: the prefix and six of the generator's
+// letters (a-z, A-Z, 0-9), nothing more.
+bool isTemporaryName(std::string_view name);
 
 // Unnamed where the file system allows it (O_TMPFILE), so that a process killed while it writes
 // leaves nothing: a new target gets it linked straight onto its own name, a replaced one gets a

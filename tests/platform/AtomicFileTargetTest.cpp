@@ -1,5 +1,5 @@
-// Where a save's bytes end up: new and replaced files, symbolic links and their chains, the
-// longest names, and the targets refused with the system's reason.
+// Where a save's bytes end up: new and replaced files, symbolic links replaced and never written
+// through, the longest names, and the targets refused with the system's reason.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +31,7 @@ struct TargetCase {
     std::vector<std::string> entries;  // the folder afterwards: no temporary file in it
     std::vector<std::string> links;    // entries that must still be symbolic links
     mode_t mode = 0;                   // the holder's mode afterwards, where it matters
+    std::string kept = {};             // a file a link led to, which must still hold "old"
 };
 
 void PrintTo(const TargetCase& c, std::ostream* out) {
@@ -57,24 +58,42 @@ std::vector<TargetCase> targetCases() {
          {"old.bmp"},
          {},
          0604},
-        {"LinkToAFileReplacesTheFileAndKeepsTheLink",
+        // A link is never written through: the new file takes its name, as install does.
+        {"LinkToAFileIsReplacedAndTheFileKept",
          [](const TempFolder& f) {
              TempFolder::write(f.file("target.bmp"), "old");
+             ASSERT_EQ(::chmod(f.file("target.bmp").c_str(), 0604), 0);
              link(f, "link.bmp", "target.bmp");
          },
          "link.bmp",
          "",
-         "target.bmp",
+         "link.bmp",
          {"link.bmp", "target.bmp"},
-         {"link.bmp"}},
-        {"DanglingLinkGetsItsTargetCreated",
+         {},
+         0,
+         "target.bmp"},
+        {"LinkByAbsolutePathIsReplaced",
+         [](const TempFolder& f) {
+             ASSERT_TRUE(fs::create_directory(f.file("sub")));
+             TempFolder::write(f.file("sub/target.bmp"), "old");
+             ASSERT_EQ(::chmod(f.file("sub/target.bmp").c_str(), 0604), 0);
+             link(f, "link.bmp", f.file("sub/target.bmp").c_str());
+         },
+         "link.bmp",
+         "",
+         "link.bmp",
+         {"link.bmp", "sub", "sub/target.bmp"},
+         {},
+         0,
+         "sub/target.bmp"},
+        {"DanglingLinkIsReplacedAndCreatesNothing",
          [](const TempFolder& f) { link(f, "link.bmp", "made.bmp"); },
          "link.bmp",
          "",
-         "made.bmp",
-         {"link.bmp", "made.bmp"},
-         {"link.bmp"}},
-        {"DanglingChainIsFollowedFromEachLinksFolder",
+         "link.bmp",
+         {"link.bmp"},
+         {}},
+        {"DanglingChainIsNotFollowed",
          [](const TempFolder& f) {
              ASSERT_TRUE(fs::create_directory(f.file("sub")));
              link(f, "first.bmp", "sub/second.bmp");
@@ -82,19 +101,29 @@ std::vector<TargetCase> targetCases() {
          },
          "first.bmp",
          "",
-         "sub/made.bmp",
-         {"first.bmp", "sub", "sub/made.bmp", "sub/second.bmp"},
-         {"first.bmp", "sub/second.bmp"}},
-        {"LinkLoopIsRefused",
+         "first.bmp",
+         {"first.bmp", "sub", "sub/second.bmp"},
+         {"sub/second.bmp"}},
+        {"LinkToAFolderIsReplaced",
+         [](const TempFolder& f) {
+             ASSERT_TRUE(fs::create_directory(f.file("sub")));
+             link(f, "link.bmp", "sub");
+         },
+         "link.bmp",
+         "",
+         "link.bmp",
+         {"link.bmp", "sub"},
+         {}},
+        {"LinkLoopIsReplaced",
          [](const TempFolder& f) {
              link(f, "a.bmp", "b.bmp");
              link(f, "b.bmp", "a.bmp");
          },
          "a.bmp",
-         "Too many levels of symbolic links",
          "",
+         "a.bmp",
          {"a.bmp", "b.bmp"},
-         {"a.bmp", "b.bmp"}},
+         {"b.bmp"}},
         {"LongestLegalName",
          [](const TempFolder&) {},
          kLongestName,
@@ -112,6 +141,13 @@ std::vector<TargetCase> targetCases() {
     };
 }
 
+// What a file made new gets: 0666 less the umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 class AtomicFileTargetTest
     : public AtomicFileTest,
       public ::testing::WithParamInterface<std::tuple<TargetCase, Temporaries>> {};
@@ -126,9 +162,12 @@ TEST_P(AtomicFileTargetTest, WritesWhereTheNameLeadsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(result, c.error);
     if (!c.holder.empty()) {
         EXPECT_EQ(TempFolder::read(path(c.holder)), kBytes);
+        EXPECT_FALSE(isLink(c.holder));
+        EXPECT_EQ(modeOf(path(c.holder)), c.mode != 0 ? c.mode : newFileMode());
     }
-    if (c.mode != 0) {
-        EXPECT_EQ(modeOf(path(c.holder)), c.mode);
+    if (!c.kept.empty()) {
+        EXPECT_EQ(TempFolder::read(path(c.kept)), "old");
+        EXPECT_EQ(modeOf(path(c.kept)), 0604u);
     }
     EXPECT_EQ(entries(), c.entries);
     for (const auto& name : c.links)
@@ -153,14 +192,6 @@ TEST_F(AtomicFileTest, RefusedTargetsGiveTheReason) {
     EXPECT_EQ(save(longName, "x"), "File name too long");
     EXPECT_EQ(save("", "x"), "the file has no name");
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
-}
-
-TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
-    TempFolder::write(path("target.bmp"), "old");
-    ASSERT_EQ(::symlink(path("target.bmp").c_str(), path("link.bmp").c_str()), 0);
-    EXPECT_EQ(save(path("link.bmp"), "new"), "");
-    EXPECT_EQ(TempFolder::read(path("target.bmp")), "new");
-    EXPECT_TRUE(isLink("link.bmp"));
 }
 
 }  // namespace

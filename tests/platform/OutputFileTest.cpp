@@ -56,6 +56,21 @@ TEST_F(OutputFileTest, NewAndReplacedFilesGetTheBytesAndKeepTheirMode) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"new.png", "old.png"}));
 }
 
+// A symbolic link at the output's name is replaced by the output, whether it leads to a file or
+// to nothing: the file stays as it was, and nothing is made where the link pointed.
+TEST_F(OutputFileTest, LinkIsReplacedNotWrittenThrough) {
+    TempFolder::write(path("theirs.png"), "the old picture");
+    ASSERT_EQ(::symlink("theirs.png", path("existing.png").c_str()), 0);
+    ASSERT_EQ(::symlink(path("planted.png").c_str(), path("dangling.png").c_str()), 0);
+    for (const char* name : {"existing.png", "dangling.png"}) {
+        EXPECT_EQ(commitTo(path(name), kBytes), "") << name;
+        EXPECT_FALSE(isLink(name)) << name;
+        EXPECT_EQ(TempFolder::read(path(name)), kBytes) << name;
+    }
+    EXPECT_EQ(TempFolder::read(path("theirs.png")), "the old picture");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dangling.png", "existing.png", "theirs.png"}));
+}
+
 // Nothing of an output is seen before commit, and an output that never gets there leaves the
 // folder as it was: the disk filled up, or it was given up.
 TEST_F(OutputFileTest, FailedOrAbandonedOutputLeavesTheOldFileAndNoTemporary) {

@@ -120,6 +120,54 @@ TEST_F(WriteIntoTest, WritesIntoStandardOutputThroughItsLink) {
     EXPECT_TRUE(isLink("stdout"));
 }
 
+// Standard output sent to a file, through the same link: the file it was sent to is replaced,
+// and the link stays.
+TEST_F(WriteIntoTest, StandardOutputSentToAFileThroughItsLinkReplacesTheFile) {
+    ASSERT_EQ(::symlink("/proc/self/fd/1", path("stdout").c_str()), 0);
+    TempFolder::write(path("sent.bmp"), "the old picture, longer than the new one");
+    const int sent = ::open(path("sent.bmp").c_str(), O_WRONLY);
+    ASSERT_GE(sent, 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(sent, STDOUT_FILENO);
+    ::close(sent);
+    const std::string result = save(path("stdout"), kBytes);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(TempFolder::read(path("sent.bmp")), kBytes);
+    EXPECT_TRUE(isLink("stdout"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"sent.bmp", "stdout"}));
+}
+
+// A link to a FIFO is written into only when its saver (or root) made it: anyone else's link in
+// the folder is replaced, so that it cannot point a save at a stream or a device.
+TEST_F(WriteIntoTest, LinkToAFifoIsWrittenIntoOnlyWhenItIsTheSaversOwn) {
+    for (const bool others : {false, true}) {
+        if (others && ::geteuid() != 0) continue;  // only root can give a link to another user
+        SCOPED_TRACE(others ? "another user's link" : "the saver's link");
+        const std::string fifo = others ? "others.fifo" : "own.fifo";
+        const std::string link = others ? "others.bmp" : "own.bmp";
+        ASSERT_EQ(::mkfifo(path(fifo).c_str(), 0600), 0);
+        ASSERT_EQ(::symlink(fifo.c_str(), path(link).c_str()), 0);
+        if (others) {
+            ASSERT_EQ(::lchown(path(link).c_str(), 65534, 65534), 0);
+        }
+        const int reader = ::open(path(fifo).c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+
+        EXPECT_EQ(save(path(link), kBytes), "");
+
+        EXPECT_EQ(readAll(reader), others ? "" : kBytes);
+        ::close(reader);
+        ASSERT_EQ(isLink(link), !others);  // read below only once it is no link to the FIFO
+        if (others) {
+            EXPECT_EQ(TempFolder::read(path(link)), kBytes);
+        }
+    }
+}
+
 // When the save syncs: only when it replaces a file, the file before the rename and the folder
 // after it.
 
