@@ -11,7 +11,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "api/HeadlessHost.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
@@ -24,7 +23,6 @@
 #include "cli/WorkerPool.h"
 #include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
-#include "platform/picture/PictureLoader.h"
 
 namespace imageproc::cli {
 
@@ -46,8 +44,7 @@ private:
     }
     std::optional<std::size_t> shardTotal(std::optional<std::size_t> total) const;
     std::string outputOf(const std::string& input) const;
-    // How the lines name the input list.
-    std::string listName() const;
+    std::string listName() const;  // how the lines name the input list
     std::string outputFolder() const;
     int wantedJobs() const;
     static int jobCount(std::optional<std::size_t> total, int wanted);
@@ -111,20 +108,13 @@ int Batch::jobCount(std::optional<std::size_t> total, int wanted) {
     return total ? static_cast<int>(std::clamp<std::size_t>(*total, 1, wanted)) : wanted;
 }
 
-// The jobs asked for, or one a usable processor, within the bound (warning once when asked for
-// more).
 int Batch::wantedJobs() const {
-    const int processors = usableProcessors();
-    const int bound = jobBound(processors, usableMemory());
-    int threads = arguments_.jobs > 0 ? arguments_.jobs : processors;
-    if (threads > bound) {
-        if (!arguments_.quiet && arguments_.jobs > 0)
-            messages_ << programLine("warning: --jobs " + std::to_string(threads) +
-                                     " is more than this machine runs at once; running " +
-                                     std::to_string(bound));
-        threads = bound;
-    }
-    return threads;
+    const JobsAllowed allowed = jobsAllowed(arguments_.jobs);
+    if (allowed.bounded && !arguments_.quiet)
+        messages_ << programLine("warning: --jobs " + std::to_string(arguments_.jobs) +
+                                 " is more than this machine runs at once; running " +
+                                 std::to_string(allowed.jobs));
+    return allowed.jobs;
 }
 
 JobResult Batch::process(const std::string& input, const std::string& name,
@@ -173,12 +163,10 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
         jobs.giveDone({Ending::NotTriedFull, {}});
         return true;
     }
-    if (arguments_.skipExisting) {
-        std::error_code error;
-        if (std::filesystem::exists(output, error)) {
-            jobs.giveDone({Ending::AlreadyThere, {}});
-            return true;
-        }
+    std::error_code unseen;
+    if (arguments_.skipExisting && std::filesystem::exists(output, unseen)) {
+        jobs.giveDone({Ending::AlreadyThere, {}});
+        return true;
     }
     const bool fromStandardInput =
         entry->path == kStandardStream && entry->position < arguments_.inputs.size();
@@ -197,9 +185,8 @@ void Batch::account(const JobResult& result, ProgressDisplay& display) {
     display.print(result.memoryLost ? kNotEnoughMemoryLine : std::string_view(result.lines));
     if (result.ending == Ending::NotTriedFull && !diskFullTold_) {
         diskFullTold_ = true;
-        display.print(problemLine(outputFolder(),
-                                  "the disk is full; no further pictures are "
-                                  "saved in this folder"));
+        display.print(problemLine(
+            outputFolder(), "the disk is full; no further pictures are saved in this folder"));
     }
 }
 
@@ -262,11 +249,8 @@ int Batch::run() {
         standardInput_ = picture.path;
     }
     if (!arguments_.outputDir.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(arguments_.outputDir, error);
-        if (error) {
-            messages_ << problemLine(arguments_.outputDir,
-                                     "cannot make the folder: " + error.message());
+        if (const std::string why = madeFolder(arguments_.outputDir); !why.empty()) {
+            messages_ << problemLine(arguments_.outputDir, why);
             return 1;
         }
     }
@@ -282,12 +266,8 @@ int Batch::run() {
     }
 
     const std::optional<std::size_t> total = shardTotal(inputs.knownTotal());
+    options_.takeFrom(arguments_);
     options_.nameEveryLine = !total || *total > 1 || arguments_.inputs.size() > 1;
-    options_.format = arguments_.format;
-    options_.quality = arguments_.quality;
-    options_.verbose = arguments_.verbose;
-    options_.quiet = arguments_.quiet;
-    options_.limits = SessionOptions::pictureLimits(arguments_.maxPixels, arguments_.desktopLimit);
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
                             total);

@@ -47,4 +47,10 @@ std::string outputPathIn(const std::string& folder, const std::string& input, Ou
     return (std::filesystem::path(folder) / name).string() + std::string(extensionOf(format));
 }
 
+std::string madeFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error ? "cannot make the folder: " + error.message() : std::string();
+}
+
 }  // namespace imageproc::cli

@@ -19,6 +19,9 @@ std::optional<OutputFormat> formatOfName(const std::string& path);
 // ".bmp", ".png" or ".jpg": what --output-dir gives the outputs of a format.
 std::string_view extensionOf(OutputFormat format);
 
+// Makes the folder and those above it where missing: empty, or why it could not be made.
+std::string madeFolder(const std::string& folder);
+
 // Where --output-dir DIR puts an input's result: DIR/<the input's name without its extension>
 // with the format's extension.
 std::string outputPathIn(const std::string& folder, const std::string& input, OutputFormat format);

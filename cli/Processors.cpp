@@ -102,4 +102,11 @@ int jobBound(int processors, std::uint64_t memory) {
     return static_cast<int>(std::max<std::uint64_t>(bound, 1));
 }
 
+JobsAllowed jobsAllowed(int asked) {
+    const int processors = usableProcessors();
+    const int bound = jobBound(processors, usableMemory());
+    const int jobs = asked > 0 ? asked : processors;
+    return jobs > bound ? JobsAllowed{bound, asked > 0} : JobsAllowed{jobs, false};
+}
+
 }  // namespace imageproc::cli

@@ -32,4 +32,12 @@ inline constexpr int kJobsPerProcessor = 4;
 // known). At least 1.
 int jobBound(int processors, std::uint64_t memory);
 
+// The jobs a batch runs: those asked for (0: one a usable processor), within jobBound; bounded
+// says the number asked for was more.
+struct JobsAllowed {
+    int jobs;
+    bool bounded;
+};
+JobsAllowed jobsAllowed(int asked);
+
 }  // namespace imageproc::cli

@@ -235,6 +235,14 @@ Ending runSession(Worker& worker, const std::string& input, const std::string& o
     return Ending::OutputFailed;
 }
 
+void SessionOptions::takeFrom(const Arguments& arguments) {
+    format = arguments.format;
+    quality = arguments.quality;
+    verbose = arguments.verbose;
+    quiet = arguments.quiet;
+    limits = pictureLimits(arguments.maxPixels, arguments.desktopLimit);
+}
+
 codecs::DecodeLimits SessionOptions::pictureLimits(std::int64_t maxPixels, bool desktopLimit) {
     return api::pictureLimits(maxPixels, desktopLimit);
 }

@@ -65,6 +65,9 @@ struct SessionOptions {
     // program's message.
     static codecs::DecodeLimits pictureLimits(std::int64_t maxPixels = kDefaultMaxPixels,
                                               bool desktopLimit = false);
+
+    // The format, quality, verbosity and limits the command line's options give.
+    void takeFrom(const Arguments& arguments);
 };
 
 // One headless session, as a user would run it from program start, in the worker's memory: the
