@@ -89,6 +89,7 @@ expect_files() {
     fail "$(basename "$deb") holds other files: $(diff <(echo "$expected") <(files_of "$deb"))"
 }
 expect_files "$cli_deb" usr/bin/imageproc-cli usr/share/man/man1/imageproc-cli.1.gz \
+  usr/share/bash-completion/completions/imageproc-cli \
   usr/share/doc/imageproc-cli/copyright usr/share/doc/imageproc-cli/changelog.gz \
   usr/share/doc/imageproc-cli/NEWS.md.gz
 expect_files "$desktop_deb" usr/bin/imageproc usr/share/man/man1/imageproc.1.gz \
@@ -114,6 +115,9 @@ for program in imageproc-cli imageproc; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$scratch/both/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man $program: $warnings"
 done
+completion=$scratch/both/usr/share/bash-completion/completions/imageproc-cli
+[[ "$(bash -c 'source "$1" && complete -p imageproc-cli' - "$completion")" == *" imageproc-cli" ]] ||
+  fail "the bash completion does not complete imageproc-cli"
 grep -q '^License: MIT$' "$scratch/both/usr/share/doc/imageproc-cli/copyright" ||
   fail "the copyright file names no MIT licence"
 desktop-file-validate "$scratch/both/usr/share/applications/imageproc.desktop"
