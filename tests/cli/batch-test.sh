@@ -142,6 +142,13 @@ case_pipes() {
   script -qec "'$cli' corpus/j1.jpg -o - smooth" /dev/null >tty.out || status=$?
   [[ $status == 2 ]] || fail "a picture to a terminal: status $status"
   grep -q "will not write a picture to a terminal" tty.out || fail "no reason: $(<tty.out)"
+  # So is a picture from standard input when that is a terminal: nothing would end the wait.
+  for input in "-" "--input -"; do
+    status=0
+    script -qec "'$cli' $input -o tty-in.bmp smooth" /dev/null </dev/null >tty.out || status=$?
+    [[ $status == 2 && ! -e tty-in.bmp ]] || fail "a picture from a terminal ($input): status $status"
+    grep -q "will not read a picture from a terminal" tty.out || fail "no reason: $(<tty.out)"
+  done
 }
 
 case_lists() {
