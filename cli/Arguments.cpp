@@ -11,7 +11,6 @@
 namespace imageproc::cli {
 
 const char* const kTryHelp = "Try 'imageproc-cli --help' for more information.";
-const char* const kNoInput = "no input given; try 'imageproc-cli --help'";
 
 namespace {
 
@@ -121,7 +120,7 @@ std::string checkTogether(const Arguments& result, bool formatGiven) {
                            result.steps.empty();
         return alone ? std::string() : "--save-filter takes no other options or commands";
     }
-    if (result.inputs.empty() && result.inputsFrom.empty()) return kNoInput;
+    if (result.inputs.empty() && result.inputsFrom.empty()) return "no input given";
     if (!result.output.empty() && !result.outputDir.empty())
         return "give either --output or --output-dir, not both";
     if (result.output.empty() && result.outputDir.empty())
@@ -196,8 +195,9 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
          app.add_option("--max-pixels", words.maxPixels)},
     };
 
-    // CLI11 would take the next word as the value of "--input=".
+    // CLI11 would take the next word as the value of "--input=". After "--" every word is a name.
     for (const std::string_view arg : args) {
+        if (arg == "--") break;
         if (arg.starts_with("--") && arg.ends_with("=")) {
             result.error = std::string(arg.substr(0, arg.size() - 1)) + " needs a value";
             return result;

@@ -63,7 +63,4 @@ std::vector<std::string> outputPaths(const Arguments& arguments);
 // The line after a usage error.
 extern const char* const kTryHelp;
 
-// The usage error of a run without any input, which points to --help itself.
-extern const char* const kNoInput;
-
 }  // namespace imageproc::cli

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -25,8 +26,7 @@ namespace {
 constexpr int kUsageStatus = 2;
 
 int usageError(const std::string& reason, std::ostream& messages) {
-    messages << programLine(reason);
-    if (reason != kNoInput) messages << kTryHelp << '\n';
+    messages << programLine(reason) << kTryHelp << '\n';
     return kUsageStatus;
 }
 
@@ -43,6 +43,12 @@ int run(const std::vector<std::string_view>& args, std::ostream& messages) {
     if (!arguments.error.empty()) return usageError(arguments.error, messages);
     if (arguments.output == kStandardStream && ::isatty(STDOUT_FILENO))
         return usageError("will not write a picture to a terminal; redirect standard output",
+                          messages);
+    // Waiting for a picture typed on the keyboard would look like a hang.
+    if (std::find(arguments.inputs.begin(), arguments.inputs.end(), kStandardStream) !=
+            arguments.inputs.end() &&
+        ::isatty(STDIN_FILENO))
+        return usageError("will not read a picture from a terminal; redirect standard input",
                           messages);
 
     if (!arguments.saveFilter.empty()) return saveFirstFilter(arguments.saveFilter, messages);

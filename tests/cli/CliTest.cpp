@@ -155,13 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Without any input the line itself points to --help.
-TEST_F(Cli, NoInputSaysSoInTheWordsOfTheCommandLine) {
+// Without any input it is a usage error like the others: the reason, then the pointer to --help
+// on a line of its own.
+TEST_F(Cli, NoInputIsAUsageErrorOfTwoLines) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"-o", path("out.bmp"), "smooth"}, {"--output-dir", "d"}}) {
         const Result result = runCli(toArguments(arguments));
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, "imageproc-cli: no input given; try 'imageproc-cli --help'\n");
+        EXPECT_EQ(result.err,
+                  "imageproc-cli: no input given\n"
+                  "Try 'imageproc-cli --help' for more information.\n");
     }
 }
 
@@ -235,6 +238,35 @@ TEST_F(Cli, PictureThatCannotBeOpenedWritesNothing) {
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_TRUE(after.readAll().toStdString() == "earlier") << "OUT was replaced";
     }
+}
+
+// "--" ends the options: every word after it is an input or a command, even one that starts with
+// '-' or reads as an option's "--name=" (the names here are the folder's, run from inside it).
+TEST_F(Cli, DoubleDashEndsTheOptions) {
+    picture(patternPicture(12, 8, 1), "-x.png");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(picture(patternPicture(8, 12, 2), "odd.png")),
+                            QString::fromStdString(path("--odd="))));
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> written;
+    } cases[] = {
+        {{"-o", "one.bmp", "--", "-x.png", "smooth"}, {"one.bmp"}},
+        {{"--", "-x.png", "--odd=", "smooth", "emboss"}, {"out/-x.bmp", "out/--odd=.bmp"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (c.written.size() > 1) arguments.insert(arguments.begin(), {"--output-dir", "out"});
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Result result = runCli(toArguments(arguments), {}, folder.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        for (const std::string& name : c.written)
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path(name)))) << name;
+    }
+    // A word after "--" that is neither a command nor a file is not taken for an option.
+    const Result stray = runCli(toArguments({"--", "-x.png", "-o", "smooth"}), {}, folder.path());
+    EXPECT_EQ(stray.status, 2);
+    EXPECT_NE(stray.err.find("unknown command -o"), std::string::npos) << stray.err;
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ case_shards() {
   run whole --inputs-from list --output-dir whole smooth
   [[ $(<whole.status) == 1 ]] || fail "the bad lines did not give status 1"
   grep -q "^imageproc-cli: list:21: an empty line" whole.err || fail "empty line not reported"
+  # A missing file or a folder is named as any input is, not by its line.
+  grep -q "^imageproc-cli: missing.jpg: No such file or directory$" whole.err ||
+    fail "the missing file: $(<whole.err)"
+  grep -q "^imageproc-cli: corpus: The file is a folder, not a picture$" whole.err ||
+    fail "the folder: $(<whole.err)"
   grep -q "^imageproc-cli: corpus/p3.png: an earlier input has the same output; not written over$" \
     whole.err || fail "the taken name was not reported"
   for n in 1 3 4; do
@@ -142,6 +147,13 @@ case_pipes() {
   script -qec "'$cli' corpus/j1.jpg -o - smooth" /dev/null >tty.out || status=$?
   [[ $status == 2 ]] || fail "a picture to a terminal: status $status"
   grep -q "will not write a picture to a terminal" tty.out || fail "no reason: $(<tty.out)"
+  # So is a picture from standard input when that is a terminal: nothing would end the wait.
+  for input in "-" "--input -"; do
+    status=0
+    script -qec "'$cli' $input -o tty-in.bmp smooth" /dev/null </dev/null >tty.out || status=$?
+    [[ $status == 2 && ! -e tty-in.bmp ]] || fail "a picture from a terminal ($input): status $status"
+    grep -q "will not read a picture from a terminal" tty.out || fail "no reason: $(<tty.out)"
+  done
 }
 
 case_lists() {
