@@ -1,13 +1,12 @@
-// The parts of the batch front end on their own: the processors, the output names, the arguments
-// and the jobs that hand back their results in order (the progress texts: ProgressTest.cpp).
+// The parts of the batch front end on their own: the output names, the arguments and the jobs
+// that hand back their results in order (the progress texts: ProgressTest.cpp; the processors
+// and memory: ProcessorsTest.cpp).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <ostream>
@@ -19,174 +18,10 @@
 #include "cli/Arguments.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
-#include "cli/Processors.h"
 #include "cli/Progress.h"
 
 namespace imageproc::cli {
 namespace {
-
-TEST(Processors, FromACgroupQuota) {
-    const struct {
-        const char* line;
-        int processors;
-    } cases[] = {{"max 100000", 0},
-                 {"max 100000\n", 0},
-                 {"100000 100000", 1},
-                 {"150000 100000\n", 2},
-                 {"400000 100000", 4},
-                 {"50000 100000", 1},
-                 {"", 0},
-                 {"junk", 0},
-                 {"-1 100000", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(processorsOfQuota(c.line), c.processors) << c.line;
-    const int usable = usableProcessors();
-    EXPECT_GE(usable, 1);
-    EXPECT_LE(usable, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-}
-
-TEST(Processors, MemoryOfACgroupAndTheBoundOnJobs) {
-    const struct {
-        const char* line;
-        std::uint64_t bytes;
-    } limits[] = {{"max", 0},
-                  {"max\n", 0},
-                  {"536870912\n", 536870912},
-                  {"1073741824", 1u << 30},
-                  {"", 0},
-                  {"12k", 0},
-                  // v1's "no limit" is a number near 2^63
-                  {"9223372036854771712\n", 0},
-                  {"9223372036854775807", 0}};
-    for (const auto& c : limits)
-        EXPECT_EQ(bytesOfMemoryMax(c.line), c.bytes) << c.line;
-
-    constexpr std::uint64_t MB = 1 << 20;
-    const struct {
-        int processors;
-        std::uint64_t memory;
-        int bound;
-    } bounds[] = {
-        {15, 0, 60},               // memory unknown: four a processor
-        {15, 64 * 1024 * MB, 60},  // plenty of memory
-        {15, 512 * MB, 16},        // a small machine: one a 32 MB
-        {1, 512 * MB, 4},
-        {2, 40 * MB, 1},  // less than two jobs' worth
-        {2, 8 * MB, 1},   // never none
-        {0, 0, 4},
-    };
-    for (const auto& c : bounds)
-        EXPECT_EQ(jobBound(c.processors, c.memory), c.bound) << c.processors << " " << c.memory;
-    EXPECT_GT(usableMemory(), 0u);
-}
-
-// Files laid out under a folder of the test's as each cgroup version lays them under /.
-class CgroupFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("imageproc-cgroup-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-    void write(const std::string& path, const std::string& text) {
-        const std::filesystem::path file = root_ / path;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    CgroupLimits limits() const { return cgroupLimits(root_.string()); }
-    std::filesystem::path root_;
-};
-
-constexpr std::uint64_t kMiB128 = 128ull << 20;
-
-TEST_F(CgroupFiles, Version2TakesTheSmallestLimitUpToTheRoot) {
-    write("proc/self/cgroup", "0::/kubepods/pod1\n");
-    write("sys/fs/cgroup/cpu.max", "max 100000\n");
-    write("sys/fs/cgroup/kubepods/cpu.max", "400000 100000\n");
-    write("sys/fs/cgroup/kubepods/pod1/cpu.max", "200000 100000\n");
-    write("sys/fs/cgroup/kubepods/memory.max", "134217728\n");
-    write("sys/fs/cgroup/kubepods/pod1/memory.max", "max\n");
-    const CgroupLimits got = limits();
-    EXPECT_EQ(got.processors, 2);
-    EXPECT_EQ(got.memory, kMiB128);
-}
-
-TEST_F(CgroupFiles, Version1InTheUsualLayout) {
-    write("proc/self/cgroup",
-          "12:memory:/docker/abc\n4:cpu,cpuacct:/docker/abc\n1:name=systemd:/docker/abc\n");
-    write("sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n");
-    write("sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n");
-    write("sys/fs/cgroup/cpu/docker/abc/cpu.cfs_quota_us", "150000\n");
-    write("sys/fs/cgroup/cpu/docker/abc/cpu.cfs_period_us", "100000\n");
-    write("sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n");
-    write("sys/fs/cgroup/memory/docker/abc/memory.limit_in_bytes", "134217728\n");
-    const CgroupLimits got = limits();
-    EXPECT_EQ(got.processors, 2);
-    EXPECT_EQ(got.memory, kMiB128);
-}
-
-// In a container the hierarchy's own folder of the cgroup is mounted where the root would be:
-// mountinfo says so, and the usual layout (here with other limits) is not read.
-TEST_F(CgroupFiles, Version1WhereMountinfoMountsIt) {
-    write("proc/self/cgroup", "9:memory:/docker/abc\n4:cpuacct,cpu:/docker/abc\n");
-    write("proc/self/mountinfo",
-          "25 1 0:22 / /sys/fs/cgroup rw - tmpfs tmpfs rw,mode=755\n"
-          "30 25 0:26 /docker/abc /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:12 - cgroup cgroup "
-          "rw,cpuacct,cpu\n"
-          "31 25 0:27 /docker/abc /sys/fs/cgroup/memory rw,nosuid shared:13 - cgroup cgroup "
-          "rw,memory\n");
-    write("sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "300000\n");
-    write("sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n");
-    write("sys/fs/cgroup/memory/memory.limit_in_bytes", "134217728\n");
-    write("sys/fs/cgroup/cpu/docker/abc/cpu.cfs_quota_us", "100000\n");
-    write("sys/fs/cgroup/cpu/docker/abc/cpu.cfs_period_us", "100000\n");
-    write("sys/fs/cgroup/memory/docker/abc/memory.limit_in_bytes", "1048576\n");
-    const CgroupLimits got = limits();
-    EXPECT_EQ(got.processors, 3);
-    EXPECT_EQ(got.memory, kMiB128);
-}
-
-TEST_F(CgroupFiles, NoLimitsInEitherVersion) {
-    write("proc/self/cgroup", "4:cpu,cpuacct:/\n9:memory:/\n0::/\n");
-    write("sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n");
-    write("sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n");
-    write("sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n");
-    write("sys/fs/cgroup/cpu.max", "max 100000\n");
-    write("sys/fs/cgroup/memory.max", "max\n");
-    const CgroupLimits got = limits();
-    EXPECT_EQ(got.processors, 0);
-    EXPECT_EQ(got.memory, 0u);
-    std::filesystem::remove_all(root_);
-    EXPECT_EQ(limits().processors, 0);  // nothing to read
-}
-
-// The warning that --jobs was lowered names what lowered it.
-TEST(Processors, TheBoundNamesItsLimit) {
-    constexpr std::uint64_t MiB = 1 << 20;
-    const struct {
-        int asked, processors;
-        std::uint64_t memory;
-        int jobs;
-        bool bounded;
-        const char* running;
-    } cases[] = {
-        {64, 2, 128 * MiB, 4, true, "running 4, as many as 128 MiB of memory allows"},
-        {64, 2, 64 * 1024 * MiB, 8, true, "running 8, as many as its 2 processors allow"},
-        {64, 1, 0, 4, true, "running 4, as many as its 1 processor allows"},
-        {6, 2, 64 * 1024 * MiB, 6, false, ""},
-        {0, 4, 64 * MiB, 2, false, ""},  // the default, lowered without a word
-    };
-    for (const auto& c : cases) {
-        const JobsAllowed allowed = jobsAllowed(c.asked, c.processors, c.memory);
-        EXPECT_EQ(allowed.jobs, c.jobs) << c.asked << " " << c.processors;
-        EXPECT_EQ(allowed.bounded, c.bounded) << c.asked << " " << c.processors;
-        if (c.bounded) {
-            EXPECT_EQ(runningWithin(allowed), c.running);
-        }
-    }
-}
 
 TEST(OutputNames, FormatsByExtensionAndName) {
     const struct {
