@@ -23,8 +23,9 @@ CgroupLimits cgroupLimits(const std::string& root);
 // has a CPU quota. At least 1.
 int usableProcessors();
 
-// The processors a cgroup v2 cpu.max line allows ("150000 100000" gives 2, rounded up); 0 when
-// it sets no quota ("max 100000") or cannot be read.
+// The processors a cgroup v2 cpu.max line allows ("150000 100000" gives 2, rounded up), or v1's
+// cpu.cfs_quota_us and cpu.cfs_period_us joined by a blank; 0 when it sets no quota
+// ("max 100000", "-1 100000") or cannot be read.
 int processorsOfQuota(std::string_view cpuMax);
 
 // The memory this process may use, in bytes: the machine's, less when its cgroup sets a limit.
