@@ -112,8 +112,8 @@ int Batch::wantedJobs() const {
     const JobsAllowed allowed = jobsAllowed(arguments_.jobs);
     if (allowed.bounded && !arguments_.quiet)
         messages_ << programLine("warning: --jobs " + std::to_string(arguments_.jobs) +
-                                 " is more than this machine runs at once; running " +
-                                 std::to_string(allowed.jobs));
+                                 " is more than this machine runs at once; " +
+                                 runningWithin(allowed));
     return allowed.jobs;
 }
 

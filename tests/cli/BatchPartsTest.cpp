@@ -1,5 +1,6 @@
-// The parts of the batch front end on their own: the processors, the output names, the arguments
-// and the jobs that hand back their results in order (the progress texts: ProgressTest.cpp).
+// The parts of the batch front end on their own: the output names, the arguments and the jobs
+// that hand back their results in order (the progress texts: ProgressTest.cpp; the processors
+// and memory: ProcessorsTest.cpp).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,59 +18,10 @@
 #include "cli/Arguments.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
-#include "cli/Processors.h"
 #include "cli/Progress.h"
 
 namespace imageproc::cli {
 namespace {
-
-TEST(Processors, FromACgroupQuota) {
-    const struct {
-        const char* line;
-        int processors;
-    } cases[] = {{"max 100000", 0},
-                 {"max 100000\n", 0},
-                 {"100000 100000", 1},
-                 {"150000 100000\n", 2},
-                 {"400000 100000", 4},
-                 {"50000 100000", 1},
-                 {"", 0},
-                 {"junk", 0},
-                 {"-1 100000", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(processorsOfQuota(c.line), c.processors) << c.line;
-    const int usable = usableProcessors();
-    EXPECT_GE(usable, 1);
-    EXPECT_LE(usable, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-}
-
-TEST(Processors, MemoryOfACgroupAndTheBoundOnJobs) {
-    const struct {
-        const char* line;
-        std::uint64_t bytes;
-    } limits[] = {{"max", 0}, {"max\n", 0}, {"536870912\n", 536870912}, {"1073741824", 1u << 30},
-                  {"", 0},    {"12k", 0}};
-    for (const auto& c : limits)
-        EXPECT_EQ(bytesOfMemoryMax(c.line), c.bytes) << c.line;
-
-    constexpr std::uint64_t MB = 1 << 20;
-    const struct {
-        int processors;
-        std::uint64_t memory;
-        int bound;
-    } bounds[] = {
-        {15, 0, 60},               // memory unknown: four a processor
-        {15, 64 * 1024 * MB, 60},  // plenty of memory
-        {15, 512 * MB, 16},        // a small machine: one a 32 MB
-        {1, 512 * MB, 4},
-        {2, 40 * MB, 1},  // less than two jobs' worth
-        {2, 8 * MB, 1},   // never none
-        {0, 0, 4},
-    };
-    for (const auto& c : bounds)
-        EXPECT_EQ(jobBound(c.processors, c.memory), c.bound) << c.processors << " " << c.memory;
-    EXPECT_GT(usableMemory(), 0u);
-}
 
 TEST(OutputNames, FormatsByExtensionAndName) {
     const struct {

@@ -72,7 +72,7 @@ case_jobs-bound() {
   most=$(most_threads "$pid")
   wait "$pid" || fail "the large batch failed: $(<many.err)"
   local bound
-  bound=$(sed -nE 's/^imageproc-cli: warning: --jobs 5000 is more than this machine runs at once; running ([0-9]+)$/\1/p' many.err)
+  bound=$(sed -nE 's/^imageproc-cli: warning: --jobs 5000 is more than this machine runs at once; running ([0-9]+), as many as (its [0-9]+ processors? allows?|[0-9]+ MiB of memory allows)$/\1/p' many.err)
   [[ -n $bound ]] || fail "no word of the bound: $(<many.err)"
   ((bound <= 4 * $(nproc))) || fail "a bound of $bound on $(nproc) processors"
   ((most <= bound + 1)) || fail "$most threads past a bound of $bound"
