@@ -38,7 +38,8 @@ const PixelBuffer& PersistentImage::pixels() const {
 }
 
 void PersistentImage::Circle(double x, double y, double radius, gdi::COLORREF colour) {
-    assert(FillStyle == kFillSolid && FillColor == colour && "a disc filled in its outline's colour");
+    assert(FillStyle == kFillSolid && FillColor == colour &&
+           "a disc filled in its outline's colour");
     gdi::FilledCircle(dc(), x, y, radius, colour);
 }
 

@@ -155,5 +155,4 @@ void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF co
     }
 }
 
-
 }  // namespace imageproc::gdi

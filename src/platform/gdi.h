@@ -110,5 +110,4 @@ void DeleteObject(Bitmap& bitmap);
 // outline).
 void FilledCircle(const Dc& dc, double cx, double cy, double radius, COLORREF colour);
 
-
 }  // namespace imageproc::gdi
