@@ -125,6 +125,8 @@ std::string checkTogether(const Arguments& result, bool formatGiven) {
         return "give either --output or --output-dir, not both";
     if (result.output.empty() && result.outputDir.empty())
         return "no output given; name one with -o OUT or a folder with --output-dir DIR";
+    if ((result.parents || !result.base.empty()) && result.outputDir.empty())
+        return std::string(result.parents ? "--parents" : "--base") + " needs --output-dir";
     if (result.quiet && result.verbose) return "give either --quiet or --verbose, not both";
     if (!result.output.empty() && (result.inputs.size() > 1 || !result.inputsFrom.empty()))
         return "several inputs need --output-dir";
@@ -148,7 +150,8 @@ std::string checkTogether(const Arguments& result, bool formatGiven) {
     if (!result.outputDir.empty() && result.inputsFrom.empty()) {
         std::set<std::string> seen;
         for (const std::string& path : outputPaths(result)) {
-            if (!seen.insert(path).second) return "two inputs would both be saved as " + path;
+            if (!path.empty() && !seen.insert(path).second)
+                return "two inputs would both be saved as " + path;
         }
     }
     return {};
@@ -170,6 +173,7 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
     app.add_flag("-q,--quiet", result.quiet);
     app.add_flag("-v,--verbose", result.verbose);
     app.add_flag("--desktop-limit", result.desktopLimit);
+    app.add_flag("--parents", result.parents);
     app.add_option("WORDS", words.positionals);
     // The options that take one word. Their Option is kept, as looking one up by its name
     // allocates inside a call of CLI11's that must not throw: a failed allocation would abort.
@@ -184,6 +188,7 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
         {"--output", &result.output, nullptr, app.add_option("-o,--output", result.output)},
         {"--output-dir", &result.outputDir, nullptr,
          app.add_option("--output-dir", result.outputDir)},
+        {"--base", &result.base, nullptr, app.add_option("--base", result.base)},
         {"--save-filter", &result.saveFilter, nullptr,
          app.add_option("--save-filter", result.saveFilter)},
         {"--format", &words.format, &words.formatGiven, app.add_option("--format", words.format)},
@@ -239,11 +244,17 @@ Arguments parseArguments(const std::vector<std::string_view>& args) {
     return result;
 }
 
+PlaceBelow outputPlace(const Arguments& arguments, const std::string& input) {
+    if (!arguments.parents && arguments.base.empty())
+        return {outputPathIn(arguments.outputDir, input, arguments.format), {}};
+    return outputPathBelow(arguments.outputDir, arguments.base, input, arguments.format);
+}
+
 std::vector<std::string> outputPaths(const Arguments& arguments) {
     if (!arguments.output.empty()) return {arguments.output};
     std::vector<std::string> paths;
     for (const std::string& input : arguments.inputs)
-        paths.push_back(outputPathIn(arguments.outputDir, input, arguments.format));
+        paths.push_back(outputPlace(arguments, input).path);
     return paths;
 }
 

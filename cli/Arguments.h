@@ -35,6 +35,8 @@ struct Arguments {
     bool nullSeparated = false;       // --null: the list's names end in NUL, not a line break
     std::string output;               // with one input; "-" is standard output
     std::string outputDir;            // with any number of inputs: DIR/<input name>.<format>
+    bool parents = false;  // --parents: DIR/<the input's path as given>, folders made as needed
+    std::string base;      // --base: DIR/<the input's path below base>; implies parents
     OutputFormat format = OutputFormat::Bmp;    // of every output
     int quality = codecs::kDefaultJpegQuality;  // for JPEG outputs
     int jobs = 0;                               // sessions at once; 0: one per usable processor
@@ -56,8 +58,12 @@ struct Arguments {
 // Reads the words after the program's name. A usage error leaves its one-line reason in error.
 Arguments parseArguments(const std::vector<std::string_view>& args);
 
-// Where each command-line input's picture goes: --output, or the input's name in --output-dir
-// with the format's extension.
+// Where an input's picture goes with --output-dir: the input's name there with the format's
+// extension, or with --parents or --base its path below the folder; or why it has no place there.
+PlaceBelow outputPlace(const Arguments& arguments, const std::string& input);
+
+// Where each command-line input's picture goes: --output, or its place under --output-dir (empty
+// for an input that has none).
 std::vector<std::string> outputPaths(const Arguments& arguments);
 
 // The line after a usage error.

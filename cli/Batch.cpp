@@ -1,27 +1,24 @@
 #include "cli/Batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
 
+#include "cli/BatchStart.h"
+#include "cli/FullDisk.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
 #include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
-#include "cli/StandardInput.h"
 #include "cli/TakenOutputs.h"
 #include "cli/Worker.h"
 #include "cli/WorkerPool.h"
-#include "platform/Descriptor.h"
 #include "platform/picture/LargeMemory.h"
 
 namespace imageproc::cli {
@@ -42,16 +39,18 @@ private:
         return position % static_cast<std::size_t>(arguments_.shardCount) ==
                static_cast<std::size_t>(arguments_.shardIndex);
     }
-    std::optional<std::size_t> shardTotal(std::optional<std::size_t> total) const;
-    std::string outputOf(const std::string& input) const;
-    std::string listName() const;  // how the lines name the input list
+    PlaceBelow outputOf(const std::string& input) const;
+    std::string listName() const { return listNameOf(arguments_); }
     std::string outputFolder() const;
     int wantedJobs() const;
     static int jobCount(std::optional<std::size_t> total, int wanted);
     // Gives the jobs the next entry; false at the end of the inputs.
     bool handOut(InputList& inputs, OrderedJobs& jobs);
     JobResult process(const std::string& input, const std::string& name, const std::string& output);
+    void give(OrderedJobs& jobs, OrderedJobs::Work work, std::string output);
+    void giveDone(OrderedJobs& jobs, JobResult result);
     void account(const JobResult& result, ProgressDisplay& display);
+    void receive(JobResult result, ProgressDisplay& display);
     void runJobs(InputList& inputs, ProgressDisplay& display, int threads);
 
     const Arguments& arguments_;
@@ -61,8 +60,7 @@ private:
     std::string standardInput_;  // the path that holds the picture of a "-" input
     std::optional<TakenOutputs> taken_;
     std::optional<WorkerPool> workers_;
-    std::atomic<bool> diskFull_{false};
-    bool diskFullTold_ = false;
+    std::optional<FullDisk> fullDisk_;
     Tally tally_;
     // Thousandths of pictures made of those under way; and the display, which a lone picture,
     // made on the main thread, redraws itself as its bands are written.
@@ -77,21 +75,9 @@ private:
     int status_ = 0;
 };
 
-std::optional<std::size_t> Batch::shardTotal(std::optional<std::size_t> total) const {
-    if (!total) return total;
-    const auto k = static_cast<std::size_t>(arguments_.shardIndex);
-    const auto n = static_cast<std::size_t>(arguments_.shardCount);
-    return *total > k ? (*total - k + n - 1) / n : 0;
-}
-
-std::string Batch::outputOf(const std::string& input) const {
-    if (!arguments_.output.empty()) return arguments_.output;
-    return outputPathIn(arguments_.outputDir, input, arguments_.format);
-}
-
-std::string Batch::listName() const {
-    return arguments_.inputsFrom == kStandardStream ? std::string(kStandardInputName)
-                                                    : arguments_.inputsFrom;
+PlaceBelow Batch::outputOf(const std::string& input) const {
+    if (!arguments_.output.empty()) return {arguments_.output, {}};
+    return outputPlace(arguments_, input);
 }
 
 std::string Batch::outputFolder() const {
@@ -121,7 +107,7 @@ JobResult Batch::process(const std::string& input, const std::string& name,
                          const std::string& output) {
     // No picture starts once the batch is stopped, even before the waiting ones are dropped.
     if (interrupted()) return {Ending::NotStarted, {}};
-    if (diskFull_) return {Ending::NotTriedFull, {}};
+    if (fullDisk_->foundFull()) return {Ending::NotTriedFull, {}};
     std::ostringstream lines;
     SessionOptions options = options_;
     options.name = name;
@@ -131,13 +117,16 @@ JobResult Batch::process(const std::string& input, const std::string& name,
     };
     // A worker for each job at a time, so that its buffers are taken once for the whole batch.
     const WorkerPool::Borrowed worker = workers_->borrow();
+    std::error_code unseen;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(output, unseen));
+    std::string missing = options_.makeFolders ? highestMissingFolder(output) : std::string();
     const Ending ending = runSession(*worker, input, output, arguments_.steps, lines, options);
     // A session that a stop cut short says nothing: the batch's status tells.
     if (ending != Ending::Saved && interrupted()) return {Ending::NotStarted, {}};
-    if (ending == Ending::DiskFull) diskFull_ = true;
+    if (ending == Ending::DiskFull) fullDisk_->found();
     // Lines that could not grow were lost with the memory: a failure is still said.
-    if (!lines && ending != Ending::Saved) return {ending, {}, true};
-    return {ending, lines.str()};
+    if (!lines && ending != Ending::Saved) return {ending, {}, true, false, std::move(missing)};
+    return {ending, lines.str(), false, ending == Ending::Saved && !existed, std::move(missing)};
 }
 
 bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
@@ -145,49 +134,75 @@ bool Batch::handOut(InputList& inputs, OrderedJobs& jobs) {
     if (!entry) return false;
     const bool mine = inShard(entry->position);
     if (!entry->problem.empty()) {
-        if (mine) jobs.giveDone({Ending::InputRefused, problemLine(entry->path, entry->problem)});
+        if (mine) giveDone(jobs, {Ending::InputRefused, problemLine(entry->path, entry->problem)});
         return true;
     }
-    const std::string output = outputOf(entry->path);
+    const PlaceBelow place = outputOf(entry->path);
+    if (!place.refusal.empty()) {
+        if (mine) giveDone(jobs, {Ending::InputRefused, problemLine(entry->path, place.refusal)});
+        return true;
+    }
+    const std::string& output = place.path;
     // Names from a list are only known as they come: every shard notes all of them, so that
     // the shards together write what one whole run writes.
     if (taken_ && !taken_->take(output, entry->position)) {
         if (mine)
-            jobs.giveDone({Ending::OutputFailed,
-                           problemLine(entry->path,
-                                       "an earlier input has the same output; not written over")});
+            giveDone(jobs, {Ending::OutputFailed,
+                            problemLine(entry->path,
+                                        "an earlier input has the same output; not written over")});
         return true;
     }
     if (!mine) return true;
-    if (diskFull_) {
-        jobs.giveDone({Ending::NotTriedFull, {}});
+    if (fullDisk_->foundFull()) {
+        giveDone(jobs, {Ending::NotTriedFull, {}});
         return true;
     }
     std::error_code unseen;
     if (arguments_.skipExisting && std::filesystem::exists(output, unseen)) {
-        jobs.giveDone({Ending::AlreadyThere, {}});
+        giveDone(jobs, {Ending::AlreadyThere, {}});
         return true;
     }
     const bool fromStandardInput =
         entry->path == kStandardStream && entry->position < arguments_.inputs.size();
     std::string input = fromStandardInput ? standardInput_ : entry->path;
     std::string name = fromStandardInput ? std::string(kStandardInputName) : std::move(entry->path);
-    jobs.give([this, input = std::move(input), name = std::move(name), output] {
-        return process(input, name, output);
-    });
+    give(
+        jobs,
+        [this, input = std::move(input), name = std::move(name), output] {
+            return process(input, name, output);
+        },
+        output);
     return true;
+}
+
+void Batch::give(OrderedJobs& jobs, OrderedJobs::Work work, std::string output) {
+    fullDisk_->given(work, std::move(output));
+    jobs.give(std::move(work));
+}
+
+void Batch::giveDone(OrderedJobs& jobs, JobResult result) {
+    fullDisk_->given(nullptr, {});
+    jobs.giveDone(std::move(result));
+}
+
+void Batch::receive(JobResult result, ProgressDisplay& display) {
+    if (std::optional<JobResult> kept = fullDisk_->taken(std::move(result)))
+        account(*kept, display);
 }
 
 void Batch::account(const JobResult& result, ProgressDisplay& display) {
     if (result.ending == Ending::NotStarted) return;
     tally_.count(result.ending);
     if (result.ending != Ending::Saved && result.ending != Ending::AlreadyThere) status_ = 1;
-    display.print(result.memoryLost ? kNotEnoughMemoryLine : std::string_view(result.lines));
-    if (result.ending == Ending::NotTriedFull && !diskFullTold_) {
-        diskFullTold_ = true;
-        display.print(problemLine(
-            outputFolder(), "the disk is full; no further pictures are saved in this folder"));
+    // A folder's full disk is said once, in the place of the first picture it left unsaved.
+    const bool full = result.ending == Ending::DiskFull || result.ending == Ending::NotTriedFull;
+    if (full && !arguments_.outputDir.empty()) {
+        if (fullDisk_->tellOnce())
+            display.print(problemLine(
+                outputFolder(), "the disk is full; no further pictures are saved in this folder"));
+        return;
     }
+    display.print(result.memoryLost ? kNotEnoughMemoryLine : std::string_view(result.lines));
 }
 
 void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
@@ -196,18 +211,26 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
     OrderedJobs jobs(threads);
     bool more = true;
     while (!interrupted()) {
-        while (more && jobs.inHand() < inHand && !interrupted())
+        // Past a full disk, what runs is waited for and then the rest is made one at a time.
+        while (more && fullDisk_->mayGive(jobs.inHand(), inHand) && !interrupted())
             more = handOut(inputs, jobs);
         // Why the list's names are not read again as they should be, said once.
         for (const std::string& reason :
              {inputs.takeWarning(), taken_ ? taken_->takeWarning() : std::string()})
             if (!reason.empty() && !arguments_.quiet)
                 display.print(warningLine(listName(), reason));
+        if (fullDisk_->holding() && jobs.inHand() == 0) {
+            fullDisk_->makeAgain([&](const JobResult& result) {
+                account(result, display);
+                display.update(shown());
+            });
+            continue;
+        }
         if (!more && jobs.inHand() == 0) break;
         if (std::optional<JobResult> result = jobs.take(std::chrono::milliseconds(100))) {
-            account(*result, display);
+            receive(std::move(*result), display);
             while ((result = jobs.take(std::chrono::milliseconds(0))))
-                account(*result, display);
+                receive(std::move(*result), display);
         }
         display.update(shown());
     }
@@ -216,57 +239,30 @@ void Batch::runJobs(InputList& inputs, ProgressDisplay& display, int threads) {
         jobs.cancelWaiting();
         while (jobs.inHand() > 0) {
             if (std::optional<JobResult> result = jobs.take(std::chrono::milliseconds(100)))
-                account(*result, display);
+                receive(std::move(*result), display);
         }
     }
 }
 
 int Batch::run() {
-    // The list first: one that cannot be opened leaves nothing made. Opened without waiting: a
-    // FIFO's writer is waited for in the reads, which a stop ends.
-    OpenedFile list;
-    int listFd = -1;
-    if (arguments_.inputsFrom == kStandardStream) {
-        listFd = STDIN_FILENO;
-    } else if (!arguments_.inputsFrom.empty()) {
-        list = openToRead(arguments_.inputsFrom, Readable::Anything);
-        if (!list.fd.valid()) {
-            messages_ << problemLine(listName(), std::strerror(list.error));
-            return 1;
-        }
-        listFd = list.fd.get();
-    }
-    // The list's file is read to the end of the batch: no output may write over it.
-    if (listFd >= 0) options_.list = FileIdentity::openOn(listFd);
-    if (std::find(arguments_.inputs.begin(), arguments_.inputs.end(), kStandardStream) !=
-        arguments_.inputs.end()) {
-        const StandardInputPicture picture = readStandardInputPicture();
-        if (interrupted()) return interruptedStatus();
-        if (picture.path.empty()) {
-            messages_ << problemLine(kStandardInputName, picture.error);
-            return 1;
-        }
-        standardInput_ = picture.path;
-    }
-    if (!arguments_.outputDir.empty()) {
-        if (const std::string why = madeFolder(arguments_.outputDir); !why.empty()) {
-            messages_ << problemLine(arguments_.outputDir, why);
-            return 1;
-        }
-    }
+    const BatchStart start = startBatch(arguments_, messages_);
+    if (start.status != 0) return start.status;
+    options_.list = start.listIdentity;
+    standardInput_ = start.standardInput;
     const bool checkTaken = !arguments_.inputsFrom.empty() && !arguments_.outputDir.empty();
-    InputList inputs(arguments_.inputs, listFd, listName(), arguments_.nullSeparated ? '\0' : '\n',
-                     checkTaken);
+    InputList inputs(arguments_.inputs, start.listFd, listName(),
+                     arguments_.nullSeparated ? '\0' : '\n', checkTaken);
     if (checkTaken) {
         taken_.emplace([this, &inputs](std::size_t position) -> std::optional<std::string> {
             const std::optional<std::string> name = inputs.nameAt(position);
             if (!name) return std::nullopt;
-            return outputOf(*name);
+            return outputOf(*name).path;
         });
     }
 
-    const std::optional<std::size_t> total = shardTotal(inputs.knownTotal());
+    const std::optional<std::size_t> total = shardTotal(arguments_, inputs.knownTotal());
     options_.takeFrom(arguments_);
+    options_.makeFolders = arguments_.parents || !arguments_.base.empty();
     options_.nameEveryLine = !total || *total > 1 || arguments_.inputs.size() > 1;
 
     ProgressDisplay display(messages_, {settings_.terminal, arguments_.quiet, arguments_.verbose},
@@ -282,6 +278,7 @@ int Batch::run() {
     display_ = &display;
     alone_ = threads == 0;
     workers_.emplace(static_cast<std::size_t>(std::max(threads, 1)));
+    fullDisk_.emplace(threads <= 1);
     runJobs(inputs, display, threads);
     display.finish(tally_);
     if (!inputs.readError().empty()) {

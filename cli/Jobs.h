@@ -16,11 +16,15 @@
 namespace imageproc::cli {
 
 // What one input left: how it ended and its lines for standard error; memoryLost when its memory
-// ran out and its lines could not even be made, for the batch to say so in the line set aside.
+// ran out and its lines could not even be made, for the batch to say so in the line set aside;
+// madeNew when it saved an output where there was no file before; madeFolders, the highest of
+// the output's folders that it found missing and made, or tried to.
 struct JobResult {
     Ending ending = Ending::OutputFailed;
     std::string lines;
     bool memoryLost = false;
+    bool madeNew = false;
+    std::string madeFolders{};
 };
 
 // Runs work on threads of its own and hands the results back in the order the work was given,

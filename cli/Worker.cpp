@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -119,6 +120,13 @@ Ending Run::run(const std::string& input, const std::string& output) {
     if (const std::string why = codecs::sizeRefusal(format, width, height); !why.empty())
         return failedOutput(output, why, 0);
 
+    if (options_.makeFolders) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(output).parent_path(), error);
+        if (error)
+            return failedOutput(output, "cannot make its folder: " + error.message(),
+                                error.value());
+    }
     OutputFile out;
     if (const WriteResult opened = out.open(output); !opened.written())
         return failedOutput(output, opened.withoutName(), opened.error);

@@ -54,6 +54,7 @@ struct SessionOptions {
     bool quiet = false;                             // no warnings
     codecs::DecodeLimits limits = pictureLimits();  // what pictures are taken
     int threads = 1;                                // that paint a large picture's bands at once
+    bool makeFolders = false;  // make the output's folder and those above it where missing
     // The list of inputs' file, which no output may write over.
     std::optional<FileIdentity> list = std::nullopt;
     // Told, in thousandths of a picture, how much more of it is made (and at the end, less by
