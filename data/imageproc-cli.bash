@@ -1,16 +1,16 @@
 # Bash completion for imageproc-cli: its options, the values of --format, the commands (custom=
-# followed by a filter file), picture files for the inputs and folders for --output-dir. Plain
-# compgen only, so that it needs nothing from the bash-completion package.
+# followed by a filter file), picture files for the inputs and folders for --output-dir and
+# --base. Plain compgen only, so that it needs nothing from the bash-completion package.
 
 _imageproc_cli_commands="smooth sharpen emboss diffuse pixelize solarize"
 _imageproc_cli_options="-h --help --version --input --inputs-from --null --max-pixels
-  --desktop-limit -o --output --output-dir --format --quality --skip-existing -j --jobs --shard
+  --desktop-limit -o --output --output-dir --parents --base --format --quality --skip-existing -j --jobs --shard
   -q --quiet -v --verbose --save-filter"
 # Whether OPTION takes a value, in the next word or after '='.
 _imageproc_cli_takes_value() {
   case $1 in
-    --input | --inputs-from | --max-pixels | -o | --output | --output-dir | --format | --quality | \
-      -j | --jobs | --shard | --save-filter) return 0 ;;
+    --input | --inputs-from | --max-pixels | -o | --output | --output-dir | --base | --format | \
+      --quality | -j | --jobs | --shard | --save-filter) return 0 ;;
   esac
   return 1
 }
@@ -40,7 +40,7 @@ _imageproc_cli_value() {
   case $option in
     --input) _imageproc_cli_files "$prefix" "$word" bmp gif jpg jpeg png ;;
     -o | --output | --inputs-from | --save-filter) _imageproc_cli_files "$prefix" "$word" ;;
-    --output-dir)
+    --output-dir | --base)
       while IFS= read -r value; do COMPREPLY+=("$prefix$value"); done < <(compgen -d -- "$word")
       ;;
     --format)

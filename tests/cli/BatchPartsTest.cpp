@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <ostream>
@@ -40,6 +41,78 @@ TEST(OutputNames, FormatsByExtensionAndName) {
     EXPECT_EQ(formatNamed("tiff"), std::nullopt);
     EXPECT_EQ(outputPathIn("out", "photos/a.b.jpg", OutputFormat::Png), "out/a.b.png");
     EXPECT_EQ(outputPathIn("out", "a", OutputFormat::Jpeg), "out/a.jpg");
+}
+
+// Kept folders: the path below the base (or as given) under the output folder, with the format's
+// extension; a name that would climb out of the output folder has no place there.
+TEST(OutputNames, KeptFoldersStayBelowTheOutputFolder) {
+    const struct {
+        const char* base;
+        const char* input;
+        const char* path;  // empty: refused
+        const char* refusal;
+    } cases[] = {
+        {"", "DCIM/100CANON/IMG_0001.JPG", "out/DCIM/100CANON/IMG_0001.png", ""},
+        {"", "./DCIM/./101CANON//IMG_0001.JPG", "out/DCIM/101CANON/IMG_0001.png", ""},
+        {"", "a.b.jpg", "out/a.b.png", ""},
+        {"", "with space/a\nb\xff.gif", "out/with space/a\nb\xff.png", ""},
+        {"", "../up.jpg", "", "a name through '..' would climb out of the output folder"},
+        {"", "a/../../up.jpg", "", "a name through '..' would climb out of the output folder"},
+        {"", "a/../b.jpg", "", "a name through '..' would climb out of the output folder"},
+        {"", "/media/card/x.jpg", "", "an absolute name would climb out of the output folder"},
+        {"", "dir/", "", "names a folder, not a picture"},
+        {"card", "card/DCIM/100CANON/IMG_0001.JPG", "out/DCIM/100CANON/IMG_0001.png", ""},
+        {"card/", "./card/x.jpg", "out/x.png", ""},
+        {"/media/card", "/media/card/DCIM/x.jpg", "out/DCIM/x.png", ""},
+        {"card", "card/DCIM/../x.jpg", "out/x.png", ""},
+        {"card", "card/../x.jpg", "", "not below the --base folder"},
+        {"card", "cards/x.jpg", "", "not below the --base folder"},
+        {"card", "x.jpg", "", "not below the --base folder"},
+        {"/media/card", "/media/x.jpg", "", "not below the --base folder"},
+        {"card", "card", "", "names a folder, not a picture"},
+    };
+    for (const auto& c : cases) {
+        const PlaceBelow place = outputPathBelow("out", c.base, c.input, OutputFormat::Png);
+        EXPECT_EQ(place.path, c.path) << c.base << " " << c.input;
+        EXPECT_TRUE(place.refusal.starts_with(c.refusal))
+            << c.base << " " << c.input << ": " << place.refusal;
+        EXPECT_EQ(place.refusal.empty(), *c.refusal == '\0') << c.input;
+    }
+    // A relative input against an absolute base, and the other way round: both made absolute.
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(outputPathBelow("out", here, "sub/x.jpg", OutputFormat::Bmp).path, "out/sub/x.bmp");
+    EXPECT_EQ(outputPathBelow("out", "sub", here + "/sub/y/x.jpg", OutputFormat::Bmp).path,
+              "out/y/x.bmp");
+}
+
+// With kept folders, the same name in two folders is two outputs; the same path with two
+// extensions, or spelt two ways, is still one, and caught before anything is read.
+TEST(BatchArguments, KeptFoldersAndTheirCollisions) {
+    const Arguments apart =
+        parseArguments({"DCIM/100CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0001.JPG", "--output-dir",
+                        "out", "--parents", "smooth"});
+    ASSERT_EQ(apart.error, "");
+    EXPECT_TRUE(apart.parents);
+    EXPECT_EQ(outputPaths(apart), (std::vector<std::string>{"out/DCIM/100CANON/IMG_0001.bmp",
+                                                            "out/DCIM/101CANON/IMG_0001.bmp"}));
+    const Arguments based =
+        parseArguments({"card/a/x.png", "--base", "card", "--output-dir", "out", "--format=png"});
+    ASSERT_EQ(based.error, "");
+    EXPECT_EQ(outputPaths(based), std::vector<std::string>{"out/a/x.png"});
+    EXPECT_EQ(parseArguments({"a/x.jpg", "./a/x.png", "--output-dir", "o", "--parents"}).error,
+              "two inputs would both be saved as o/a/x.bmp");
+    // Flat, as before: the folders are not kept.
+    EXPECT_EQ(parseArguments({"a/x.jpg", "b/x.jpg", "--output-dir", "o"}).error,
+              "two inputs would both be saved as o/x.bmp");
+    // A name refused has no output to collide with; it is refused when its turn comes.
+    EXPECT_EQ(parseArguments({"../x.jpg", "../y/x.jpg", "--output-dir", "o", "--parents"}).error,
+              "");
+    EXPECT_EQ(parseArguments({"x.jpg", "--parents", "-o", "y.bmp"}).error,
+              "--parents needs --output-dir");
+    EXPECT_EQ(parseArguments({"x.jpg", "--base", "b", "-o", "y.bmp"}).error,
+              "--base needs --output-dir");
+    EXPECT_EQ(parseArguments({"x.jpg", "--output-dir", "o", "--base"}).error,
+              "--base needs a value");
 }
 
 // The options that exist besides the old ones, read as given; inputs in the order given however

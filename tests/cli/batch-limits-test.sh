@@ -1,38 +1,66 @@
 #!/usr/bin/env bash
 # The batch's limits, one case per run: batch-limits-test.sh CASE IMAGEPROC_CLI
-#   full        a disk that fills: said once, and the later pictures are not tried (needs root
-#               to mount a small tmpfs; status 77, skipped, without)
+#   full        a disk that fills: said once, the same pictures saved (and folders made) with
+#               -j 1, 2 and 8, those before the first that found no room (needs root to mount a
+#               small tmpfs; status 77, skipped, without)
 #   jobs-bound  --jobs never starts more threads than pictures in hand, nor past its bound
 set -euo pipefail
 source "$(dirname "$0")/batch-lib.sh"
 start_case "$@"
 
 case_full() {
-  mkdir corpus full
-  local i
-  for ((i = 0; i < 12; i++)); do
-    convert -seed "$i" -size 300x300 plasma:fractal "corpus/p$i.png"
+  mkdir full
+  # Pictures of many sizes, so that which of them fit would follow the order they were written
+  # in; in folders, so that the folders made for pictures not saved are seen too.
+  local i size
+  for ((i = 0; i < 16; i++)); do
+    size=$((150 + (i * 37) % 200))
+    mkdir -p "corpus/d$((i % 5))"
+    convert -seed "$i" -size "${size}x$((size + 20))" plasma:fractal \
+      "corpus/d$((i % 5))/p$(printf %02d "$i").png"
   done
+  find corpus -name '*.png' | LC_ALL=C sort >list
   mount -t tmpfs -o size=1m imageproc-test "$work/full" 2>/dev/null || exit 77
   trap 'umount "$work/full"; rm -rf "$work"' EXIT
-  "$cli" corpus/p*.png --output-dir reference smooth
-  run batch corpus/p*.png --output-dir full/out -j 2 -v smooth
-  [[ $(<batch.status) == 1 ]] || fail "a full disk gave status $(<batch.status)"
-  local saved full told
-  saved=$(ls full/out | wc -l)
-  ((saved >= 1 && saved < 12)) || fail "$saved outputs on a disk with room for three"
-  full=$(grep -c ": No space left on device$" batch.err || true)
-  ((full >= 1 && full <= 2)) || fail "$full pictures tried on the full disk: $(<batch.err)"
-  told=$(grep -c "^imageproc-cli: full/out: the disk is full; no further pictures are saved" \
-    batch.err || true)
-  [[ $told == 1 ]] || fail "the full disk was told $told times: $(<batch.err)"
-  grep -q "^12 pictures: $saved saved, 0 refused, $((12 - saved)) failed" batch.err ||
-    fail "summary: $(tail -n 1 batch.err)"
-  local file
-  for file in full/out/*; do
-    cmp -s "$file" "reference/${file##*/}" || fail "$file is not whole"
+  "$cli" --inputs-from list --output-dir reference --parents smooth
+  local jobs kept file
+  for kept in flat parents; do
+    for jobs in 1 2 8; do
+      local name=$kept$jobs
+      local -a tree=()
+      [[ $kept == parents ]] && tree=(--parents)
+      run "$name" --inputs-from list --output-dir full/out "${tree[@]}" -j "$jobs" -v smooth
+      [[ $(<"$name.status") == 1 ]] || fail "$name: a full disk gave status $(<"$name.status")"
+      steady "$name.err" >"$name.said"
+      (cd full/out && find . | LC_ALL=C sort) >"$name.saved"
+      [[ -z $(find full -name '.imageproc*') ]] || fail "$name: a temporary file was left"
+      # Each name is the corpus's once.
+      while IFS= read -r file; do
+        cmp -s "$file" "$(find reference -name "${file##*/}")" || fail "$name: $file is not whole"
+      done < <(find full/out -type f)
+      rm -r full/out
+    done
+    # Every -j says the same and saves the same pictures (and folders) as one job.
+    for jobs in 2 8; do
+      diff "$kept"1.said "$kept$jobs.said" >/dev/null ||
+        fail "$kept -j $jobs said: $(diff "$kept"1.said "$kept$jobs.said")"
+      diff "$kept"1.saved "$kept$jobs.saved" >/dev/null ||
+        fail "$kept -j $jobs saved: $(diff "$kept"1.saved "$kept$jobs.saved")"
+    done
+    # One job: the pictures in order up to the first that found no room, said in one line.
+    local saved
+    saved=$(grep -c '\.bmp$' "$kept"1.saved)
+    ((saved >= 2 && saved < 16)) || fail "$saved outputs on a disk with room for a few"
+    [[ $(grep -c "No space left" "$kept"1.said) == 0 ]] || fail "said per picture: $(<"$kept"1.said)"
+    [[ $(grep -c "^imageproc-cli: " "$kept"1.said) == 1 ]] || fail "not one line: $(<"$kept"1.said)"
+    grep -qx "imageproc-cli: full/out: the disk is full; no further pictures are saved in this folder" \
+      "$kept"1.said || fail "$kept: $(<"$kept"1.said)"
+    diff <(grep -o 'p[0-9][0-9]\.bmp' "$kept"1.saved | LC_ALL=C sort) \
+      <(head -n "$saved" list | grep -o 'p[0-9][0-9]' | sed 's/$/.bmp/') >/dev/null ||
+      fail "$kept: not the first pictures: $(<"$kept"1.saved)"
+    grep -q "^16 pictures: $saved saved, 0 refused, $((16 - saved)) failed" "$kept"1.said ||
+      fail "summary: $(tail -n 1 "$kept"1.said)"
   done
-  [[ -z $(find full -name '.imageproc*') ]] || fail "a temporary file was left"
 }
 
 # Each thread of the batch is seen as a task of the process; counts the most seen at once.

@@ -42,7 +42,10 @@ while IFS=';' read -r line expected; do
 done <<'CASES'
 --fo;--format
 --output;--output --output-dir
--;--desktop-limit --format --help --input --inputs-from --jobs --max-pixels --null --output --output-dir --quality --quiet --save-filter --shard --skip-existing --verbose --version -h -j -o -q -v
+-;--base --desktop-limit --format --help --input --inputs-from --jobs --max-pixels --null --output --output-dir --parents --quality --quiet --save-filter --shard --skip-existing --verbose --version -h -j -o -q -v
+--pa;--parents
+--base|s;shots sub
+--base|=|s;shots sub
 --format|;bmp jpeg png
 --format|j;jpeg
 --format|=|p;png
