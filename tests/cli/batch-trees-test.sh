@@ -41,6 +41,10 @@ case_card() {
   [[ $(<flat.status) == 1 ]] || fail "flat: status $(<flat.status)"
   [[ $(grep -c "IMG_0001.JPG: an earlier input has the same output; not written over$" \
     flat.err) == 1 ]] || fail "flat: $(<flat.err)"
+  # The README's example, kept below the card.
+  find card -type f -print0 | run readme --inputs-from - --null --output-dir readme/ --base card smooth
+  quiet_success readme
+  same_tree reference readme
   # A list of lines cannot name the picture whose name holds a line break.
   cp -r reference reference-lines
   rm "reference-lines/my trip/line${nl}break.bmp"
