@@ -29,13 +29,13 @@ std::optional<JobResult> FullDisk::taken(JobResult result) {
         held_.push_back({nullptr, std::move(result)});
         return std::nullopt;
     }
-    removeMade(result, given.output);
+    noteMade(result, given.output);
     held_.push_back({std::move(given.work), {}});
     return std::nullopt;
 }
 
 void FullDisk::makeAgain(const std::function<void(JobResult)>& account) {
-    removeEmptyFolders();
+    removeNoted();
     oneAtATime_ = madeAgain_ = true;
     holding_ = false;
     found_ = false;
@@ -46,10 +46,10 @@ void FullDisk::makeAgain(const std::function<void(JobResult)>& account) {
     }
 }
 
-// The output when it was made new; and the folders it made, to be removed once every held one
-// has removed its output.
-void FullDisk::removeMade(const JobResult& result, const std::string& output) {
-    if (result.ending == Ending::Saved && result.madeNew) ::unlink(output.c_str());
+// The output when it was made new, and the folders it made: removed when the held ones are made
+// again, so that a batch stopped before then keeps what it saved.
+void FullDisk::noteMade(const JobResult& result, const std::string& output) {
+    if (result.ending == Ending::Saved && result.madeNew) madeOutputs_.push_back(output);
     if (result.madeFolders.empty()) return;
     for (std::filesystem::path folder = std::filesystem::path(output).parent_path();
          !folder.empty(); folder = folder.parent_path()) {
@@ -58,9 +58,12 @@ void FullDisk::removeMade(const JobResult& result, const std::string& output) {
     }
 }
 
-// Those left empty, each below before the one above it: a folder's name is longer than its
-// parent's.
-void FullDisk::removeEmptyFolders() {
+void FullDisk::removeNoted() {
+    for (const std::string& output : madeOutputs_)
+        ::unlink(output.c_str());
+    madeOutputs_.clear();
+    // The folders left empty, each before the one above it: a folder's name is longer than its
+    // parent's.
     std::sort(madeFolders_.begin(), madeFolders_.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : madeFolders_)

@@ -18,10 +18,11 @@ namespace imageproc::cli {
 // room. Several at once share the room: a later picture's bytes may take what an earlier one
 // needed, and which of them fit would follow the timing. So once a job finds the disk full, the
 // batch gives no more work; the results still coming are held back from the first in order that
-// found the disk full (or was not tried for it) on, and the outputs among them that were made
-// new are removed again, with the folders made for them that are left empty; then the held
-// inputs are made again one at a time, on a disk as one job would have left it, and the rest of
-// the batch goes on one at a time. The next picture that finds no room is the last one tried.
+// found the disk full (or was not tried for it) on; once every job is done, the outputs among
+// them that were made new are removed again, with the folders made for them that are left
+// empty, and the held inputs are made again one at a time, on a disk as one job would have left it,
+// and the rest of the batch goes on one at a time. The next picture that finds no room is the last
+// one tried.
 class FullDisk {
 public:
     using Work = OrderedJobs::Work;
@@ -65,8 +66,8 @@ private:
         JobResult result;  // for one known without work
     };
 
-    void removeMade(const JobResult& result, const std::string& output);
-    void removeEmptyFolders();
+    void noteMade(const JobResult& result, const std::string& output);
+    void removeNoted();
 
     bool oneAtATime_;
     bool madeAgain_ = false;
@@ -75,6 +76,7 @@ private:
     bool told_ = false;
     std::deque<Given> given_;
     std::deque<Held> held_;
+    std::vector<std::string> madeOutputs_;
     std::vector<std::string> madeFolders_;
 };
 

@@ -52,12 +52,19 @@ TEST(FullDisk, HoldsFromTheFirstFoundFullAndMakesThoseAgainInOrder) {
     // Written over an old file, whose bytes are gone: left, and made again all the same.
     EXPECT_FALSE(full.taken({Ending::Saved, "old", false, false}));
     EXPECT_FALSE(full.taken({Ending::NotTriedFull, {}, false, false, folder.file("made/deeper")}));
-    EXPECT_TRUE(std::filesystem::exists(kept));
-    EXPECT_FALSE(std::filesystem::exists(early));
-    EXPECT_TRUE(std::filesystem::exists(old));
+    // Nothing is removed before they are made again: a batch stopped meanwhile keeps them.
+    EXPECT_TRUE(std::filesystem::exists(early));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("made/deeper")));
 
     std::vector<std::string> accounted;
-    full.makeAgain([&](const JobResult& result) { accounted.push_back(result.lines); });
+    full.makeAgain([&](const JobResult& result) {
+        if (accounted.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(kept));
+            EXPECT_FALSE(std::filesystem::exists(early)) << "made again before it was taken back";
+            EXPECT_TRUE(std::filesystem::exists(old));
+        }
+        accounted.push_back(result.lines);
+    });
     EXPECT_EQ(madeAgain, (std::vector<std::string>{"full", "early", "old", "deep"}));
     EXPECT_EQ(accounted,
               (std::vector<std::string>{"full", "early", "a line of the list", "old", "deep"}));
