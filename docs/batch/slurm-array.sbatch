@@ -16,6 +16,9 @@
 #     --skip-existing smooth
 # Without --skip-existing those tasks write their whole shards again, and nothing else.
 # Submitting the whole line again with --skip-existing finishes whatever is missing.
+# A task that Slurm itself starts again (scontrol requeue, a pre-emption or a node failure with
+# requeueing) runs the line it was submitted with, and goes on where it stopped: from its second
+# start on (SLURM_RESTART_COUNT) it keeps what the earlier runs saved, as with --skip-existing.
 #SBATCH --job-name=imageproc
 #SBATCH --array=0-15
 #SBATCH --cpus-per-task=4
@@ -36,5 +39,7 @@ if [[ ! $task =~ ^(0|[1-9][0-9]*)$ ]] || ((task >= SHARDS)); then
 fi
 list=$1 output=$2
 shift 2
-exec imageproc-cli --quiet --jobs "${SLURM_CPUS_PER_TASK:-1}" \
+restarted=()
+[[ ${SLURM_RESTART_COUNT:-0} == 0 ]] || restarted=(--skip-existing)
+exec imageproc-cli --quiet --jobs "${SLURM_CPUS_PER_TASK:-1}" "${restarted[@]}" \
   --inputs-from "$list" --output-dir "$output" --shard "$task/$SHARDS" "$@"

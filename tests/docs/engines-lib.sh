@@ -45,6 +45,25 @@ make_pictures() {  # make_pictures COUNT [FOLDER]
   done >"$folder/list.txt"
 }
 
+# An RGB PNG of WIDTH x HEIGHT at PATH, a pattern that changes from row to row: a file of a few
+# MB that imageproc-cli takes seconds to smooth (1000 x 100000: about 3 s), writing its output as
+# it goes.
+tall_png() {  # tall_png PATH WIDTH HEIGHT
+  python3 - "$@" <<'EOF'
+import struct, sys, zlib
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = [b"\0" + bytes((x * 7 + y * 13) & 255 for x in range(width * 3)) for y in range(251)]
+deflate = zlib.compressobj(1)
+data = b"".join(deflate.compress(rows[y % 251]) for y in range(height)) + deflate.flush()
+header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+with open(path, "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data))
+    out.write(chunk(b"IEND", b""))
+EOF
+}
+
 # Installs the test packages when one of the given commands is missing (a fresh machine).
 need_commands() {  # need_commands SOURCE_DIR COMMAND...
   local source_dir=$1 command

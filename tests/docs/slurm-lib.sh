@@ -54,7 +54,9 @@ node_idle_or_gone() {
 }
 
 # The node is this machine as slurmd sees it (CPUs, sockets, memory), named localhost on the
-# loopback address. No cgroups: processes are tracked through /proc and tasks are not bound.
+# loopback address. No cgroups: processes are tracked through /proc and tasks are not bound. A
+# requeued task waits as long as a credential lives before it starts again: 10 s here (120 as
+# Slurm comes), which is still ample for a launch on this one node.
 write_slurm_conf() {  # write_slurm_conf DIR CONTROLLER_PORT NODE_PORT
   local dir=$1 user node
   user=$(id -un)
@@ -69,7 +71,7 @@ SlurmUser=$user
 SlurmdUser=$user
 AuthType=auth/munge
 CredType=cred/munge
-AuthInfo=socket=$dir/munge.socket
+AuthInfo=socket=$dir/munge.socket,cred_expire=10
 StateSaveLocation=$dir/state
 SlurmdSpoolDir=$dir/spool
 SlurmctldPidFile=$dir/slurmctld.pid

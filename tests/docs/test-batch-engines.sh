@@ -36,19 +36,41 @@ union() {  # union NAME FOLDER...
   same_tree whole "$name"
 }
 
-# GNU parallel, over two "hosts" that are both this machine.
-HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list parallel-out --quiet smooth || true
+# GNU parallel, over two "hosts" that are both this machine. The corpus holds pictures that
+# fail: every shard goes through, so the status is 1 and no shard is said to be unfinished.
+status=0
+HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list parallel-out --quiet smooth 2>parallel.err ||
+  status=$?
 [[ -d parallel-out ]] || fail "parallel wrote nothing"
 same_tree whole parallel-out
+if [[ $status != 1 ]] || grep -q 'did not' parallel.err ||
+  ! grep -q '^parallel-hosts.sh: shard [01] of 2 on this machine: some pictures failed$' \
+    parallel.err; then
+  fail "with pictures that fail, status $status and: $(cat parallel.err)"
+fi
 # Each host's shard into a folder of its own ({} is the shard's number) shows that no picture is
 # made twice.
-HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth || true
+HOSTS=": :" "$docs/parallel-hosts.sh" corpus.list 'parallel/{}' --quiet smooth 2>union.err || true
 union parallel-union parallel/0 parallel/1
 # Without its arguments the script says how it is used, on standard error, and fails.
 status=0
 "$docs/parallel-hosts.sh" >usage.out 2>usage.err || status=$?
 if [[ $status != 2 || -s usage.out ]] || ! grep -q '^Usage: HOSTS=' usage.err; then
   fail "parallel-hosts.sh without arguments: status $status, out: $(head -2 usage.out)"
+fi
+
+# A GNU parallel that runs nothing at all (here one that only fails): every shard is named as
+# not started, with the count and the re-run, and the status is 1, not parallel's own.
+mkdir broken
+printf '#!/bin/sh\nexit 255\n' >broken/parallel
+chmod +x broken/parallel
+status=0
+PATH=$work/broken:$PATH SHARDS=3 HOSTS=":" "$docs/parallel-hosts.sh" corpus.list none smooth \
+  2>broken.err || status=$?
+said=$(grep -c '^parallel-hosts.sh: shard [0-2] of 3 did not start$' broken.err || true)
+if [[ $status != 1 || $said != 3 ]] ||
+  ! grep -q '^parallel-hosts.sh: 3 of 3 shards did not finish; .* --skip-existing ' broken.err; then
+  fail "with nothing run, status $status and: $(cat broken.err)"
 fi
 
 # Slurm: the batch script once for every index of its --array, with the variables of an array
