@@ -163,6 +163,38 @@ in_image() {  # in_image VOLUME MOUNT WORKDIR ENTRY [ASSIGNMENT...] -- ARGS...
   fi
 }
 
+# The Containerfile built by podman over a stand-in for Debian's slim image (the root that
+# build-image.sh started from, under the name the Containerfile asks for) gives the same image:
+# the same configuration, packages, program, user and working folder. Its apt-get reaches the
+# archive the root's sources name, as build-image.sh's debootstrap did.
+if [[ $runner == podman* ]]; then
+  base=$(buildah from scratch)
+  buildah add --quiet "$base" "$build_dir/container-cache/root.tar" / >/dev/null
+  buildah config --env "PATH=$path" --cmd '["bash"]' "$base"
+  buildah commit --quiet --rm "$base" localhost/debian:12-slim >/dev/null
+  mkdir context
+  cp "$deb" context/
+  podman "${global[@]}" build --pull=never --network host "${limits[@]}" \
+    -f "$source_dir/Containerfile" --build-arg DEB="$(basename "$deb")" -t recipe context \
+    >recipe.log 2>&1 || fail "podman build -f Containerfile: $(tail -n 20 recipe.log)"
+  describe() {  # describe IMAGE: its configuration and what of it the recipes make
+    local root
+    podman image inspect --format \
+      '{{json .Config.Entrypoint}} {{json .Config.Cmd}} {{.Config.User}} {{.Config.WorkingDir}} {{json .Config.Env}}' "$1"
+    root=$(podman image mount "$1")
+    dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Version} ${db:Status-Status}\n'
+    grep '^imageproc:' "$root/etc/passwd"
+    grep '^imageproc:' "$root/etc/group"
+    stat -c '%n %u:%g %a' "$root/data" | sed "s|^$root||"
+    sha256sum <"$root/usr/bin/imageproc-cli"
+    podman image unmount "$1" >/dev/null
+  }
+  describe "$image" >script.described
+  describe recipe >recipe.described
+  diff script.described recipe.described >described.diff ||
+    fail "the Containerfile's image differs from build-image.sh's: $(cat described.diff)"
+fi
+
 # Who runs, and what of ours the image holds.
 mkdir empty
 [[ $(in_image "$work/empty" /data /data '["id","-u"]' --) == "${user%%:*}" ]] ||
