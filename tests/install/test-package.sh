@@ -99,6 +99,8 @@ mapfile -t guide_files < <(cd "$source_dir/docs" && printf "$cli_doc/%s\n" guide
 mapfile -t example_files < <(cd "$source_dir/docs/batch" && printf "$cli_doc/examples/%s\n" *)
 expect_files "$cli_deb" usr/bin/imageproc-cli usr/share/man/man1/imageproc-cli.1.gz \
   usr/share/bash-completion/completions/imageproc-cli \
+  usr/share/zsh/vendor-completions/_imageproc-cli \
+  usr/share/fish/vendor_completions.d/imageproc-cli.fish \
   $cli_doc/copyright $cli_doc/changelog.gz $cli_doc/NEWS.md.gz $cli_doc/guide.md.gz \
   "${guide_files[@]}" "${example_files[@]}" $cli_doc/examples/Containerfile
 expect_files "$desktop_deb" usr/bin/imageproc usr/share/man/man1/imageproc.1.gz \
@@ -144,6 +146,14 @@ grep -q "source's docs/batch" <<<"$page" && fail "the manual page still points t
 completion=$scratch/both/usr/share/bash-completion/completions/imageproc-cli
 [[ "$(bash -c 'source "$1" && complete -p imageproc-cli' - "$completion")" == *" imageproc-cli" ]] ||
   fail "the bash completion does not complete imageproc-cli"
+# zsh and fish, from the folders the package puts them in, complete its options.
+[[ $(echo 'imageproc-cli --fo' | "$source_dir/tests/completion/zsh-offers.zsh" \
+  "$scratch/both/usr/share/zsh/vendor-completions") == --format ]] ||
+  fail "the zsh completion does not complete imageproc-cli"
+# shellcheck disable=SC2016  # fish expands its own arguments
+[[ $(fish -N -c 'source $argv[1]; complete -C "imageproc-cli --fo"' -- \
+  "$scratch/both/usr/share/fish/vendor_completions.d/imageproc-cli.fish" | cut -f1) == --format ]] ||
+  fail "the fish completion does not complete imageproc-cli"
 grep -q '^License: MIT$' "$scratch/both/usr/share/doc/imageproc-cli/copyright" ||
   fail "the copyright file names no MIT licence"
 desktop-file-validate "$scratch/both/usr/share/applications/imageproc.desktop"
