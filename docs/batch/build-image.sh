@@ -36,13 +36,16 @@ image=${2:-imageproc-cli:$version}
 [[ $(id -u) -eq 0 ]] || { say "debootstrap and chroot need root"; exit 1; }
 
 # The main Debian archive among apt's sources: the one whose Release file says Origin and Label
-# Debian (the security archive's label differs).
+# Debian (the security archive's label differs); before apt-get update has fetched that file,
+# the one whose sources line names the suite itself.
 if [[ -z ${MIRROR:-} ]]; then
   # shellcheck disable=SC2016  # apt expands these fields itself
-  MIRROR=$(apt-get indextargets --format '$(SITE) $(ORIGIN) $(LABEL) $(COMPONENT)' \
+  MIRROR=$(apt-get indextargets --format '$(SITE) $(COMPONENT) $(ORIGIN)/$(LABEL) $(RELEASE)' \
     'Created-By: Packages' 2>/dev/null |
-    awk '$2 == "Debian" && $3 == "Debian" && $4 == "main" { print $1; exit }')
-  [[ -n $MIRROR ]] || { say "apt names no Debian archive (run apt-get update, or set MIRROR)"; exit 1; }
+    awk -v suite="$suite" '$2 == "main" && $3 == "Debian/Debian" { print $1; exit }
+                           $2 == "main" && $4 == suite && !named { named = $1 }
+                           END { if (named) print named }' | head -n 1)
+  [[ -n $MIRROR ]] || { say "apt's sources name no Debian archive of $suite (set MIRROR)"; exit 1; }
 fi
 # The libraries the package depends on, taken into the root by debootstrap.
 libraries=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' |

@@ -10,8 +10,9 @@
 # Usage: test-image.sh SOURCE_DIR BUILD_DIR IMAGEPROC_CLI
 # The Debian root debootstrap makes is kept in BUILD_DIR/container-cache. The image runs under
 # podman; where podman cannot start it, the same runs happen in the image's root, mounted, with
-# chroot as the image's user, and the test exits 77 (skipped) after every other check, naming
-# podman's reason. Exits 77 too without root (debootstrap and chroot need it).
+# chroot as the image's user. Exits 77 (skipped) without root (debootstrap and chroot need it),
+# when debootstrap cannot reach the Debian archive, and, after every check that could run, when
+# podman could not start the image or the Containerfile's apt-get could not reach the archive.
 # shellcheck disable=SC2016,SC2154  # fields.sh assigns the fields; quoted scripts expand their own
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../docs/engines-lib.sh
@@ -19,6 +20,9 @@ source "$(dirname "$0")/../docs/engines-lib.sh"
 build_dir=$(realpath "$2")
 start_engine_test container "$1" "$3"
 skipped=77
+skip() { echo "SKIPPED: $*"; exit "$skipped"; }
+# What could not be checked on this machine, said at the end, after every check that could run.
+unchecked=()
 remove_storage() {
   if [[ -n ${CONTAINERS_STORAGE_CONF:-} ]]; then
     podman rm --all --force >/dev/null 2>&1 || true
@@ -33,7 +37,7 @@ remove_storage() {
   done < <(awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/mounts | sort -r)
 }
 trap 'end_engine_test remove_storage "$work/build.log" "$work/runs.err"' EXIT
-[[ $(id -u) -eq 0 ]] || { echo "SKIPPED: debootstrap and chroot need root"; exit "$skipped"; }
+[[ $(id -u) -eq 0 ]] || skip "debootstrap and chroot need root"
 need_commands "$source_dir" debootstrap buildah podman runc convert yamllint
 version=$("$cli" --version | head -n 1 | cut -d' ' -f2)
 deb=$(compgen -G "$build_dir/packages/imageproc-cli_${version}_*.deb") ||
@@ -51,8 +55,13 @@ export CONTAINERS_STORAGE_CONF=$work/storage.conf
 [[ $(podman info --format '{{.Store.GraphRoot}}') == "$work/storage" ]] ||
   fail "podman does not keep its images in $work/storage"
 
-"$source_dir/docs/batch/build-image.sh" --cache "$build_dir/container-cache" \
-  --archive "$work/image.oci" "$deb" >build.log 2>&1 || fail "build-image.sh: $(tail -n 20 build.log)"
+# apt's and debootstrap's words for an archive they cannot reach.
+unreachable='Failed getting release file|Failed to fetch|Temporary failure resolving|Could not connect'
+if ! "$source_dir/docs/batch/build-image.sh" --cache "$build_dir/container-cache" \
+  --archive "$work/image.oci" "$deb" >build.log 2>&1; then
+  grep -qE "$unreachable" build.log && skip "the Debian archive is out of reach: $(tail -n 3 build.log)"
+  fail "build-image.sh: $(tail -n 20 build.log)"
+fi
 image=imageproc-cli:$version
 podman image exists "$image" || fail "build-image.sh made no image $image"
 
@@ -136,6 +145,7 @@ if [[ -z $runner ]]; then
   runner=chroot
   rootfs=$(buildah mount "$(buildah from "$image")")  # writable, as a container's root is
   echo "NOTE: podman cannot start the image here ($reasons): the runs are made in its root by chroot"
+  unchecked+=("the runs under podman ($reasons)")
 fi
 
 # Runs ARGS in the image with VOLUME mounted at MOUNT and its working folder WORKDIR, each
@@ -167,16 +177,21 @@ in_image() {  # in_image VOLUME MOUNT WORKDIR ENTRY [ASSIGNMENT...] -- ARGS...
 # build-image.sh started from, under the name the Containerfile asks for) gives the same image:
 # the same configuration, packages, program, user and working folder. Its apt-get reaches the
 # archive the root's sources name, as build-image.sh's debootstrap did.
-if [[ $runner == podman* ]]; then
+if [[ $runner != podman* ]]; then
+  unchecked+=("the Containerfile, which podman builds")
+else
   base=$(buildah from scratch)
   buildah add --quiet "$base" "$build_dir/container-cache/root.tar" / >/dev/null
   buildah config --env "PATH=$path" --cmd '["bash"]' "$base"
   buildah commit --quiet --rm "$base" localhost/debian:12-slim >/dev/null
   mkdir context
   cp "$deb" context/
-  podman "${global[@]}" build --pull=never --network host "${limits[@]}" \
+  if ! podman "${global[@]}" build --pull=never --network host "${limits[@]}" \
     -f "$source_dir/Containerfile" --build-arg DEB="$(basename "$deb")" -t recipe context \
-    >recipe.log 2>&1 || fail "podman build -f Containerfile: $(tail -n 20 recipe.log)"
+    >recipe.log 2>&1; then
+    grep -qE "$unreachable" recipe.log || fail "podman build -f Containerfile: $(tail -n 20 recipe.log)"
+    unchecked+=("the Containerfile, whose apt-get cannot reach the archive")
+  fi
   describe() {  # describe IMAGE: its configuration and what of it the recipes make
     local root
     podman image inspect --format \
@@ -189,10 +204,12 @@ if [[ $runner == podman* ]]; then
     sha256sum <"$root/usr/bin/imageproc-cli"
     podman image unmount "$1" >/dev/null
   }
-  describe "$image" >script.described
-  describe recipe >recipe.described
-  diff script.described recipe.described >described.diff ||
-    fail "the Containerfile's image differs from build-image.sh's: $(cat described.diff)"
+  if podman image exists recipe; then
+    describe "$image" >script.described
+    describe recipe >recipe.described
+    diff script.described recipe.described >described.diff ||
+      fail "the Containerfile's image differs from build-image.sh's: $(cat described.diff)"
+  fi
 fi
 
 # Who runs, and what of ours the image holds.
@@ -266,4 +283,4 @@ podman load --quiet -i image.oci >load.out 2>&1 || fail "podman load: $(cat load
 
 echo "ok: $image built ($(grep -c 'made before' build.log) cached root), run by $runner; the" \
   "Job's command over $job_shards indexes and ${#cases[@]} entry-point cases as the build tree's"
-[[ $runner == podman* ]] || { echo "SKIPPED: podman: $reasons"; exit "$skipped"; }
+((${#unchecked[@]} == 0)) || skip "not checked here: $(printf '%s; ' "${unchecked[@]}")"
