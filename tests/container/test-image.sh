@@ -281,6 +281,8 @@ podman load --quiet -i image.oci >load.out 2>&1 || fail "podman load: $(cat load
 [[ $(podman image inspect --format '{{.Id}}' "$image" 2>/dev/null) == "$id" ]] ||
   fail "the archive loads as another image: $(cat load.out)"
 
-echo "ok: $image built ($(grep -c 'made before' build.log) cached root), run by $runner; the" \
+root_from="a new debootstrap"
+grep -q 'made before' build.log && root_from="the cached root"
+echo "ok: $image built from $root_from, run by $runner; the" \
   "Job's command over $job_shards indexes and ${#cases[@]} entry-point cases as the build tree's"
-((${#unchecked[@]} == 0)) || skip "not checked here: $(printf '%s; ' "${unchecked[@]}")"
+((${#unchecked[@]} == 0)) || skip "not checked here: $(printf '%s\n' "${unchecked[@]}" | paste -sd ';')"
