@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The zsh and fish completions of imageproc-cli, each loaded as its shell loads it (zsh from a
 # folder of its fpath through compinit, in an interactive zsh; fish with `complete -C`), over a
-# folder of fixtures: what each offers for partial lines, and that the options are those --help
-# lists.
+# folder of fixtures: what each offers for partial lines, and that the options and commands are
+# those --help lists.
 #
 # Usage: shells-test.sh ZSH_FUNCTION_DIR FISH_COMPLETION IMAGEPROC_CLI
 # ZSH_FUNCTION_DIR holds _imageproc-cli.
@@ -17,12 +17,9 @@ for shell in zsh fish; do
   command -v "$shell" >/dev/null || "$here/../../scripts/install-deps.sh" --only zsh fish >&2
 done
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
-mkdir sub shots
-touch photo.JPG pic.png sample.gif old.Bmp scan.jpeg notes.txt edge.flr mean.FLR 'my photo.bmp' \
-  sharp.txt
+# shellcheck source-path=SCRIPTDIR source=completion-lib.sh
+source "$here/completion-lib.sh"
+enter_completion_fixtures
 
 # Each case: what is typed after "imageproc-cli ", the offers expected (sorted, by spaces, a folder
 # without its slash, a word with '=' whole), then SHELL:OFFERS for a shell whose offers differ:
@@ -58,13 +55,13 @@ c;custom=
 --inputs-from sh;sharp.txt shots
 -q x.bmp --output-dir out p;photo.JPG pic.png pixelize
 -;OPTIONS
+x.bmp smooth ;COMMANDS
 CASES
 )
-# The options --help lists, as the last case expects them.
-help=$("$cli" --help)
-options=$(sed -nE 's/^  (IN, )?(-[^ ].*)$/\2/p' <<<"$help" | sed -E 's/  .*//' |
-  grep -oE -- '-{1,2}[a-z][a-z-]*' | LC_ALL=C sort | paste -sd ' ')
-[[ -n $options ]] || fail "--help lists no options"
+# The options and the commands --help lists, as the last two cases expect them.
+options=$(help_options "$cli" | paste -sd ' ')
+commands=$(help_commands "$cli" | paste -sd ' ')
+[[ -n $options && -n $commands ]] || fail "--help lists no options or no commands"
 
 # Offers of the shells, one line for each case, in the cases' order.
 mapfile -t typed < <(cut -d';' -f1 <<<"$cases")
@@ -102,10 +99,11 @@ for shell in fish zsh; do
       [[ $other == "$shell:"* ]] && expected=${other#*:}
     done
     [[ $expected == OPTIONS ]] && expected=$options
+    [[ $expected == COMMANDS ]] && expected=$commands
     [[ ${got[i]:-} == "$expected" ]] ||
       fail "$shell: imageproc-cli $text<Tab> offers '${got[i]:-}', not '$expected'"
     i=$((i + 1))
   done <<<"$cases"
 done
 ((failures == 0)) || exit 1
-echo "zsh and fish offer what they should for $i lines; their options are --help's"
+echo "zsh and fish offer what they should for $i lines; their options and commands are --help's"
