@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, and what debian/ packages from it: the batch tool with its
-# manual page and bash completion (component cli, all a node without a desktop needs), and the desktop program with
+# manual page and shell completions (component cli, all a node without a desktop needs), and the desktop program with
 # its manual page, menu entry, icon and AppStream metadata (component desktop).
 include(GNUInstallDirs)
 
@@ -9,6 +9,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc-cli.1
 # Where bash-completion loads a command's completion from, the first time it is completed.
 install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc-cli.bash RENAME imageproc-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+# Where Debian's zsh (its fpath) and fish look for the completions that packages bring.
+install(FILES ${PROJECT_SOURCE_DIR}/data/_imageproc-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
 
 install(TARGETS imageproc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
 install(FILES ${PROJECT_SOURCE_DIR}/data/imageproc.1

@@ -16,6 +16,7 @@ else
                dpkg-dev file libglib2.0-bin shared-mime-info g++-aarch64-linux-gnu openbox
                debhelper libjpeg-dev pkgconf lintian appstream groff-base
                slurm-wlm munge openssh-server openssh-client yamllint
+               debootstrap buildah podman runc zsh fish
                python3-numpy python3-pytest python3-pil dh-python)
   fi
 fi

@@ -10,12 +10,9 @@ cli=$2
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
-mkdir sub shots
-touch photo.JPG pic.png sample.gif old.Bmp scan.jpeg notes.txt edge.flr mean.FLR 'my photo.bmp' \
-  sharp.txt
+# shellcheck source-path=SCRIPTDIR source=../completion/completion-lib.sh
+source "$(dirname "$0")/../completion/completion-lib.sh"
+enter_completion_fixtures
 
 # shellcheck source=/dev/null
 source "$completion"
@@ -76,13 +73,10 @@ c;custom=
 CASES
 
 # The options and commands --help lists are the ones offered, and no others.
-help=$("$cli" --help)
-listed=$(sed -nE 's/^  (IN, )?(-[^ ].*)$/\2/p' <<<"$help" | sed -E 's/  .*//' |
-  grep -oE -- '-{1,2}[a-z][a-z-]*' | LC_ALL=C sort)
+listed=$(help_options "$cli")
 [[ -n $listed ]] || fail "--help lists no options"
 [[ "$(offers -)" == "$listed" ]] || fail "options differ from --help's: $(diff <(echo "$listed") <(offers -))"
-commands=$(sed -nE 's/^Commands: (.*)$/\1/p' <<<"$help" | tr ' ' '\n' | sed 's/FILE\.FLR$//' |
-  LC_ALL=C sort)
+commands=$(help_commands "$cli")
 [[ -n $commands ]] || fail "--help lists no commands"
 [[ "$(offers x.bmp smooth '')" == "$commands" ]] ||
   fail "commands differ from --help's: $(diff <(echo "$commands") <(offers x.bmp smooth ''))"

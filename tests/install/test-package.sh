@@ -53,9 +53,13 @@ depends_of() {
 files_of() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort; }
 
 # Every package, the debug symbols' too, as lintian sees them.
-lintian --fail-on error,warning --no-tag-display-limit ./*.changes >"$scratch/lintian.log" 2>&1 ||
+# Informational and pedantic tags included: none is expected, and none is overridden.
+lintian -I --pedantic --fail-on error,warning,info,pedantic --no-tag-display-limit ./*.changes \
+  >"$scratch/lintian.log" 2>&1 ||
   fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
-echo "lintian finds no error and no warning in: $(echo *.deb)"
+tags=$(grep -E '^[EWIPX]: ' "$scratch/lintian.log" || true)
+[[ -z $tags ]] || fail "lintian -I --pedantic: $tags"
+echo "lintian -I --pedantic finds no tag in: $(echo *.deb)"
 
 # What each package needs: the CLI only libc, the C++ runtime and the picture codecs (zlib
 # among them: the PNG made on several threads deflates with it).
@@ -88,10 +92,17 @@ expect_files() {
   [[ "$(files_of "$deb")" == "$expected" ]] ||
     fail "$(basename "$deb") holds other files: $(diff <(echo "$expected") <(files_of "$deb"))"
 }
+# The CLI's documents: the user guide with its pictures and filter files, and the batch files
+# with the container recipes as examples, uncompressed there (dh_compress leaves examples alone).
+cli_doc=usr/share/doc/imageproc-cli
+mapfile -t guide_files < <(cd "$source_dir/docs" && printf "$cli_doc/%s\n" guide/* screenshot.png)
+mapfile -t example_files < <(cd "$source_dir/docs/batch" && printf "$cli_doc/examples/%s\n" *)
 expect_files "$cli_deb" usr/bin/imageproc-cli usr/share/man/man1/imageproc-cli.1.gz \
   usr/share/bash-completion/completions/imageproc-cli \
-  usr/share/doc/imageproc-cli/copyright usr/share/doc/imageproc-cli/changelog.gz \
-  usr/share/doc/imageproc-cli/NEWS.md.gz
+  usr/share/zsh/vendor-completions/_imageproc-cli \
+  usr/share/fish/vendor_completions.d/imageproc-cli.fish \
+  $cli_doc/copyright $cli_doc/changelog.gz $cli_doc/NEWS.md.gz $cli_doc/guide.md.gz \
+  "${guide_files[@]}" "${example_files[@]}" $cli_doc/examples/Containerfile
 expect_files "$desktop_deb" usr/bin/imageproc usr/share/man/man1/imageproc.1.gz \
   usr/share/applications/imageproc.desktop usr/share/icons/hicolor/scalable/apps/imageproc.svg \
   usr/share/metainfo/org.imageproc.imageproc.metainfo.xml \
@@ -115,9 +126,34 @@ for program in imageproc-cli imageproc; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$scratch/both/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man $program: $warnings"
 done
+# The guide and the examples as the source holds them, the scripts still executable; the
+# manual page names the folder they are in, and the guide's pictures are where it links them.
+installed=$scratch/both/$cli_doc
+cmp -s <(zcat "$installed/guide.md.gz") "$source_dir/docs/guide.md" || fail "guide.md.gz differs"
+for file in "$source_dir"/docs/batch/* "$source_dir/Containerfile"; do
+  example=$installed/examples/$(basename "$file")
+  cmp -s "$file" "$example" || fail "$example is not $file"
+  [[ ! -x $file || -x $example ]] || fail "$example is not executable"
+done
+while read -r link; do
+  [[ -f $installed/$link ]] || fail "the installed guide links $link, which is not there"
+done < <(zcat "$installed/guide.md.gz" | grep -oE '\]\((guide/[^)]*|[a-z]*\.png)\)' | sed 's/^](//; s/)$//')
+page=$(zcat "$scratch/both/usr/share/man/man1/imageproc-cli.1.gz" | sed 's/\\-/-/g')
+for path in "/$cli_doc/examples/" "/$cli_doc/guide.md.gz"; do
+  grep -qF "$path" <<<"$page" || fail "the manual page does not name $path"
+done
+grep -q "source's docs/batch" <<<"$page" && fail "the manual page still points to the source"
 completion=$scratch/both/usr/share/bash-completion/completions/imageproc-cli
 [[ "$(bash -c 'source "$1" && complete -p imageproc-cli' - "$completion")" == *" imageproc-cli" ]] ||
   fail "the bash completion does not complete imageproc-cli"
+# zsh and fish, from the folders the package puts them in, complete its options.
+[[ $(echo 'imageproc-cli --fo' | "$source_dir/tests/completion/zsh-offers.zsh" \
+  "$scratch/both/usr/share/zsh/vendor-completions") == --format ]] ||
+  fail "the zsh completion does not complete imageproc-cli"
+# shellcheck disable=SC2016  # fish expands its own arguments
+[[ $(fish -N -c 'source $argv[1]; complete -C "imageproc-cli --fo"' -- \
+  "$scratch/both/usr/share/fish/vendor_completions.d/imageproc-cli.fish" | cut -f1) == --format ]] ||
+  fail "the fish completion does not complete imageproc-cli"
 grep -q '^License: MIT$' "$scratch/both/usr/share/doc/imageproc-cli/copyright" ||
   fail "the copyright file names no MIT licence"
 desktop-file-validate "$scratch/both/usr/share/applications/imageproc.desktop"
