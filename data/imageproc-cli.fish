@@ -1,5 +1,6 @@
 # Fish completion for imageproc-cli: its options, the values of --format, the commands (custom=
-# followed by a filter file), picture files for the inputs and folders for --output-dir.
+# followed by a filter file), picture files for the inputs and folders for --output-dir and
+# --base.
 
 # Whether a command is on the line before the word being completed: inputs come before the
 # commands, and only commands follow them. An option's value is no command.
@@ -11,7 +12,7 @@ function __imageproc_cli_commanded
             continue
         end
         switch $word
-            case --input --inputs-from --max-pixels -o --output --output-dir --format --quality \
+            case --input --inputs-from --max-pixels -o --output --output-dir --base --format --quality \
                 -j --jobs --shard --save-filter
                 set value 1
             case smooth sharpen emboss diffuse pixelize solarize 'custom=*'
@@ -59,6 +60,9 @@ complete -c imageproc-cli -l desktop-limit -d 'Refuse pictures wider or higher t
 complete -c imageproc-cli -s o -l output -r -F -d 'Where to save the result'
 complete -c imageproc-cli -l output-dir -x -a '(__imageproc_cli_files)' \
     -d 'Where to save the results'
+complete -c imageproc-cli -l parents -d "Keep each input's folders below the output folder"
+complete -c imageproc-cli -l base -x -a '(__imageproc_cli_files)' \
+    -d "Keep the inputs' folders below this one"
 complete -c imageproc-cli -l format -x -a 'bmp png jpeg' -d 'Format of the outputs'
 complete -c imageproc-cli -l quality -x -d 'JPEG quality from 1 to 100'
 complete -c imageproc-cli -l skip-existing -d 'Leave every output that exists as it is'

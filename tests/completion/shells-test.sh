@@ -51,6 +51,8 @@ c;custom=
 --input=p;--input=photo.JPG --input=pic.png
 --output-dir ;shots sub
 --output-dir=s;--output-dir=shots --output-dir=sub
+--base ;shots sub
+--output-dir out --base s;shots sub
 -o n;notes.txt
 --inputs-from sh;sharp.txt shots
 -q x.bmp --output-dir out p;photo.JPG pic.png pixelize
