@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The built desktop program: --help, --version and a usage error answered without a display;
+# The built desktop program: -h, --help, --version and a usage error answered without a display;
 # then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds, and no
 # runtime folder left after File, Exit or SIGTERM; it is found by its caption, has its designed
 # place and size, and File, Exit ends it with status 0; F10 and a lone Alt reach the menus, and
@@ -15,8 +15,10 @@ source "$here/../e2e/e2e-lib.sh"
 if [[ "${2:-}" != "--inside" ]]; then
   # What the command line answers alone needs no display.
   nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program")
-  out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
-  [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
+  for option in -h --help; do
+    out=$("${nodisplay[@]}" "$option") || { echo "FAIL: $option failed"; exit 1; }
+    [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: $option said: $out"; exit 1; }
+  done
   out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
   notice="Copyright (C) 2026 The imageproc developers.
 License MIT: <https://opensource.org/licenses/MIT>.
@@ -31,7 +33,7 @@ There is NO WARRANTY, to the extent permitted by law."
     [[ $status -eq 2 && "$err" == "$expected" ]] ||
       { echo "FAIL: $option gave status $status and: $err"; exit 1; }
   done
-  echo "ok: --help, --version and an unknown option answer without a display"
+  echo "ok: -h, --help, --version and an unknown option answer without a display"
 
   # No display named, and one named that cannot be reached: one line each, status 1.
   status=0
