@@ -21,6 +21,10 @@ MenuKeys::MenuKeys(QWidget& window, QMenuBar& menuBar)
     auto* style = new MenuBarStyle;
     style->setParent(&menuBar);
     menuBar.setStyle(style);
+    // A chosen item leaves the menus: the keyboard goes back where it was before a title was lit.
+    connect(&menuBar, &QMenuBar::triggered, this, [this] {
+        if (window_.focusWidget() == &menuBar_) leaveMenus();
+    });
 }
 
 bool MenuKeys::inWindow(QObject* watched) const {
@@ -105,7 +109,7 @@ void MenuKeys::toggleMenus() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->hide();
         leaveMenus();
-    } else if (menuBar_.hasFocus()) {
+    } else if (menuBar_.hasFocus() && menuBar_.activeAction()) {
         leaveMenus();
     } else {
         lightFirstTitle();

@@ -162,7 +162,8 @@ void Form1Test::keyboardOpensTheMenus() {
     QCOMPARE(bar.hasFocus(), !lit.isEmpty());  // drawn lit (MenuBarStyle), and keys go to it
 }
 
-// Down and Return on the lit File title, then Return, choose Open Image: its dialog comes.
+// Down and Return on the lit File title, then Return, choose Open Image: its dialog comes, and
+// the menus are left.
 void Form1Test::keyboardChoosesAnItem_data() {
     QTest::addColumn<Qt::Key>("first");
     QTest::newRow("F10, Down, Return") << Qt::Key_F10;
@@ -187,6 +188,13 @@ void Form1Test::keyboardChoosesAnItem() {
     QTRY_COMPARE(form.FileMenu->activeAction(), form.FileOpen);
     key(form, Qt::Key_Return);
     QTRY_VERIFY(chosen);
+    // The menus are left once an item is chosen, so the next F10 lights File again.
+    form.activateWindow();  // as a window manager does once the dialog has gone
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!form.menuBar()->hasFocus());
+    key(form, Qt::Key_F10);
+    QCOMPARE(form.menuBar()->activeAction(), form.FileMenu->menuAction());
+    QVERIFY(form.menuBar()->hasFocus());
 }
 
 }  // namespace imageproc

@@ -5,7 +5,8 @@
 # place and size, and File, Exit ends it with status 0; F10 and a lone Alt reach the menus, and
 # the menu bar shows the active menu; a picture named on the command line opens as one chosen in
 # the dialog does, down to the saved pixels; a 1 x 1 picture leaves both menu titles usable; a
-# file that is no picture gets the dialog path's message box.
+# file that is no picture gets the dialog path's message box; Save Image writes the format the
+# name asks for; a missing file is named in its box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
@@ -51,7 +52,7 @@ There is NO WARRANTY, to the extent permitted by law."
   rm -rf "$unreached"
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
-  rerun_in_x_server "$0" "$program" xclip convert
+  rerun_in_x_server "$0" "$program" xclip convert file
 fi
 
 work=$(mktemp -d)
@@ -296,4 +297,67 @@ text=$(message_text "$box")
 keys_to "$box" Return
 wait_window '^Image Processing$' >/dev/null
 leave
+
+# Save Image writes the format the name's extension asks for, as the command line does, and a
+# name without one as a bitmap with ".bmp"; another extension is refused in a box that says so,
+# nothing written. For an opened GIF, which it does not write, the dialog proposes the name with
+# ".bmp", and accepting it leaves the GIF as it was.
+start '^picture\.bmp    \(37, 23\)$' "$work/picture.bmp"
+for case in "saved.png:saved.png:PNG image data, 37 x 23" "saved.JPG:saved.JPG:JPEG image data" \
+  "saved.jpeg:saved.jpeg:JPEG image data" "plain:plain.bmp:PC bitmap"; do
+  IFS=: read -r typed written magic <<<"$case"
+  keys_to "$main" F10 Down Down Return
+  dialog=$(wait_window '^Save As$') || fail "no Save dialog for $typed"
+  keys_to "$dialog" ctrl+a
+  type_to "$dialog" "$work/$typed"
+  keys_to "$dialog" Return
+  for _ in $(seq 100); do [[ -s "$work/$written" ]] && break; sleep 0.1; done
+  [[ $(file -b "$work/$written") == "$magic"* ]] ||
+    fail "saved as $typed, $written is: $(file -b "$work/$written" 2>&1)"
+done
+keys_to "$main" F10 Down Down Return
+dialog=$(wait_window '^Save As$') || fail "no Save dialog for a GIF's name"
+keys_to "$dialog" ctrl+a
+type_to "$dialog" "$work/saved.gif"
+keys_to "$dialog" Return
+box=$(wait_window '^Image Processing$') || fail "a name ending in .gif was not refused in a box"
+sleep 0.3
+text=$(message_text "$box")
+[[ "$text" == "Cannot write $work/saved.gif: its extension is none of .bmp, .png, .jpg and .jpeg" ]] ||
+  fail "refusing saved.gif, the box said \"$text\""
+keys_to "$box" Return
+[[ ! -e "$work/saved.gif" ]] || fail "a refused name was written"
+leave
+convert -size 5x4 xc:'#336699' "$work/anim.gif"
+cp "$work/anim.gif" "$work/anim-before.gif"
+start '^anim\.gif    \(5, 4\)$' "$work/anim.gif"
+keys_to "$main" F10 Down Down Return
+dialog=$(wait_window '^Save As$') || fail "no Save dialog after opening a GIF"
+keys_to "$dialog" Return
+for _ in $(seq 100); do [[ -s "$work/anim.bmp" ]] && break; sleep 0.1; done
+[[ $(file -b "$work/anim.bmp") == "PC bitmap"* ]] || fail "the proposal for anim.gif wrote no anim.bmp"
+cmp -s "$work/anim.gif" "$work/anim-before.gif" || fail "accepting the proposal changed the opened GIF"
+leave
+echo "ok: Save Image writes PNG, JPEG and BMP by the name's extension, refuses .gif, proposes .bmp for a GIF"
+
+# A missing file named on the command line is named in its box.
+start '^Image Processing$' "$work/missing.jpg"
+for _ in $(seq 100); do
+  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
+  sleep 0.1
+done
+box= main=
+for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
+done
+[[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a missing file"
+sleep 0.3
+text=$(message_text "$box")
+[[ "$text" == "Cannot open $work/missing.jpg: No such file or directory" ]] ||
+  fail "for a missing file the box said \"$text\""
+keys_to "$box" Return
+wait_window '^Image Processing$' >/dev/null
+leave
+echo "ok: imageproc MISSING names the file in its message"
 echo "PASS: the real window at rest, from the command line, from the keyboard and at its floor"
