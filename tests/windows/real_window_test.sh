@@ -276,27 +276,35 @@ wait_gone '^Custom Filter$' || fail "Cancel left the Custom Filter dialog up"
 leave
 echo "ok: a 1 x 1 picture leaves both menus on the menu bar (window ${WIDTH} x ${HEIGHT})"
 
-# A file that is no picture: the loader's description in a message box of the program's title,
-# and the window as it started.
-start '^Image Processing$' "$work/notes.txt"
-for _ in $(seq 100); do
-  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
-  sleep 0.1
-done
-# Both carry the program's title; the main window is the one of the designed width.
-box= main=
-for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
-done
-[[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a file that is no picture"
-sleep 0.3
-text=$(message_text "$box")
-# The picture loader's reason, whatever its words, says what the file is not.
+# A file named on the command line that cannot be opened: a message box of the program's title
+# beside the window as it started; sets box, main and text (the box's).
+start_refused() {
+  start '^Image Processing$' "$1"
+  for _ in $(seq 100); do
+    [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
+    sleep 0.1
+  done
+  # Both carry the program's title; the main window is the one of the designed width.
+  box= main=
+  for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
+  done
+  [[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for $1"
+  sleep 0.3
+  text=$(message_text "$box")
+}
+close_box_and_leave() {
+  keys_to "$box" Return
+  wait_window '^Image Processing$' >/dev/null
+  leave
+}
+
+# A file that is no picture: the loader's description, whatever its words, says what the file is
+# not.
+start_refused "$work/notes.txt"
 [[ "$text" == *"not a picture"* ]] || fail "message \"$text\""
-keys_to "$box" Return
-wait_window '^Image Processing$' >/dev/null
-leave
+close_box_and_leave
 
 # Save Image writes the format the name's extension asks for, as the command line does, and a
 # name without one as a bitmap with ".bmp"; another extension is refused in a box that says so,
@@ -341,23 +349,9 @@ leave
 echo "ok: Save Image writes PNG, JPEG and BMP by the name's extension, refuses .gif, proposes .bmp for a GIF"
 
 # A missing file named on the command line is named in its box.
-start '^Image Processing$' "$work/missing.jpg"
-for _ in $(seq 100); do
-  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
-  sleep 0.1
-done
-box= main=
-for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
-done
-[[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a missing file"
-sleep 0.3
-text=$(message_text "$box")
+start_refused "$work/missing.jpg"
 [[ "$text" == "Cannot open $work/missing.jpg: No such file or directory" ]] ||
   fail "for a missing file the box said \"$text\""
-keys_to "$box" Return
-wait_window '^Image Processing$' >/dev/null
-leave
+close_box_and_leave
 echo "ok: imageproc MISSING names the file in its message"
 echo "PASS: the real window at rest, from the command line, from the keyboard and at its floor"
