@@ -5,8 +5,7 @@
 # place and size, and File, Exit ends it with status 0; F10 and a lone Alt reach the menus, and
 # the menu bar shows the active menu; a picture named on the command line opens as one chosen in
 # the dialog does, down to the saved pixels; a 1 x 1 picture leaves both menu titles usable; a
-# file that is no picture gets the dialog path's message box; Save Image writes the format the
-# name asks for; a missing file is named in its box.
+# file that is no picture gets the dialog path's message box; a missing file is named in its box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
@@ -54,27 +53,7 @@ There is NO WARRANTY, to the extent permitted by law."
 
   rerun_in_x_server "$0" "$program" xclip convert file
 fi
-
-work=$(mktemp -d)
-pid=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Starts the program with the arguments, in the environment changed as start_env says (env's
-# words); sets pid and main (its window, found by the caption).
-start_env=() start_as=()
-start() {
-  local caption=$1
-  shift
-  start_window "$caption" "$work/stderr" "${start_as[@]}" env "${start_env[@]}" QT_QPA_PLATFORM=xcb \
-    "$program" "$@" ||
-    fail "no window named like '$caption' appeared"
-  sleep 0.3
-}
+source "$here/real-window-lib.sh"
 
 # The menu bar of the main window as it is on the screen, as raw pixels in the file.
 menu_bar_shot() {
@@ -93,31 +72,6 @@ menu_bar_changed() {
   done
 }
 
-# File, Exit from the keyboard; the program must end with status 0.
-leave() {
-  keys_to "$main" F10 Up Return
-  local status=0
-  for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
-  wait "$pid" || status=$?
-  pid=
-  [[ "$status" -eq 0 ]] || fail "the program ended with status $status"
-}
-
-# File, Save Image from the keyboard, to the path, through the real Save dialog.
-save_as() {
-  keys_to "$main" F10 Down Down Return
-  local dialog
-  dialog=$(wait_window '^Save As$') || fail "F10, Down, Down, Return showed no Save dialog"
-  keys_to "$dialog" ctrl+a
-  type_to "$dialog" "$1"
-  keys_to "$dialog" Return
-  for _ in $(seq 100); do [[ -s "$1" ]] && break; sleep 0.1; done
-  [[ -s "$1" ]] || fail "Save Image wrote nothing to $1"
-}
 
 convert -size 37x23 gradient:red-blue -type TrueColor "BMP3:$work/picture.bmp"
 convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
@@ -276,77 +230,12 @@ wait_gone '^Custom Filter$' || fail "Cancel left the Custom Filter dialog up"
 leave
 echo "ok: a 1 x 1 picture leaves both menus on the menu bar (window ${WIDTH} x ${HEIGHT})"
 
-# A file named on the command line that cannot be opened: a message box of the program's title
-# beside the window as it started; sets box, main and text (the box's).
-start_refused() {
-  start '^Image Processing$' "$1"
-  for _ in $(seq 100); do
-    [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
-    sleep 0.1
-  done
-  # Both carry the program's title; the main window is the one of the designed width.
-  box= main=
-  for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
-  done
-  [[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for $1"
-  sleep 0.3
-  text=$(message_text "$box")
-}
-close_box_and_leave() {
-  keys_to "$box" Return
-  wait_window '^Image Processing$' >/dev/null
-  leave
-}
 
 # A file that is no picture: the loader's description, whatever its words, says what the file is
 # not.
 start_refused "$work/notes.txt"
 [[ "$text" == *"not a picture"* ]] || fail "message \"$text\""
 close_box_and_leave
-
-# Save Image writes the format the name's extension asks for, as the command line does, and a
-# name without one as a bitmap with ".bmp"; another extension is refused in a box that says so,
-# nothing written. For an opened GIF, which it does not write, the dialog proposes the name with
-# ".bmp", and accepting it leaves the GIF as it was.
-start '^picture\.bmp    \(37, 23\)$' "$work/picture.bmp"
-for case in "saved.png:saved.png:PNG image data, 37 x 23" "saved.JPG:saved.JPG:JPEG image data" \
-  "saved.jpeg:saved.jpeg:JPEG image data" "plain:plain.bmp:PC bitmap"; do
-  IFS=: read -r typed written magic <<<"$case"
-  keys_to "$main" F10 Down Down Return
-  dialog=$(wait_window '^Save As$') || fail "no Save dialog for $typed"
-  keys_to "$dialog" ctrl+a
-  type_to "$dialog" "$work/$typed"
-  keys_to "$dialog" Return
-  for _ in $(seq 100); do [[ -s "$work/$written" ]] && break; sleep 0.1; done
-  [[ $(file -b "$work/$written") == "$magic"* ]] ||
-    fail "saved as $typed, $written is: $(file -b "$work/$written" 2>&1)"
-done
-keys_to "$main" F10 Down Down Return
-dialog=$(wait_window '^Save As$') || fail "no Save dialog for a GIF's name"
-keys_to "$dialog" ctrl+a
-type_to "$dialog" "$work/saved.gif"
-keys_to "$dialog" Return
-box=$(wait_window '^Image Processing$') || fail "a name ending in .gif was not refused in a box"
-sleep 0.3
-text=$(message_text "$box")
-[[ "$text" == "Cannot write $work/saved.gif: its extension is none of .bmp, .png, .jpg and .jpeg" ]] ||
-  fail "refusing saved.gif, the box said \"$text\""
-keys_to "$box" Return
-[[ ! -e "$work/saved.gif" ]] || fail "a refused name was written"
-leave
-convert -size 5x4 xc:'#336699' "$work/anim.gif"
-cp "$work/anim.gif" "$work/anim-before.gif"
-start '^anim\.gif    \(5, 4\)$' "$work/anim.gif"
-keys_to "$main" F10 Down Down Return
-dialog=$(wait_window '^Save As$') || fail "no Save dialog after opening a GIF"
-keys_to "$dialog" Return
-for _ in $(seq 100); do [[ -s "$work/anim.bmp" ]] && break; sleep 0.1; done
-[[ $(file -b "$work/anim.bmp") == "PC bitmap"* ]] || fail "the proposal for anim.gif wrote no anim.bmp"
-cmp -s "$work/anim.gif" "$work/anim-before.gif" || fail "accepting the proposal changed the opened GIF"
-leave
-echo "ok: Save Image writes PNG, JPEG and BMP by the name's extension, refuses .gif, proposes .bmp for a GIF"
 
 # A missing file named on the command line is named in its box.
 start_refused "$work/missing.jpg"
