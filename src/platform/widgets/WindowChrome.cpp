@@ -29,13 +29,4 @@ int widthForTitle(const QWidget& window) {
     return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + kTitleBarFurniture;
 }
 
-void widenForTitle(QWidget& window) {
-    const int wanted = widthForTitle(window);
-    if (window.width() >= wanted) return;
-    const bool fixedWidth = window.minimumWidth() == window.maximumWidth();
-    window.setMinimumWidth(wanted);
-    if (fixedWidth) window.setMaximumWidth(wanted);
-    window.resize(wanted, window.height());
-}
-
 }  // namespace imageproc

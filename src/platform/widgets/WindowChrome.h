@@ -20,8 +20,4 @@ void useDialogChrome(QDialog& dialog);
 // face window managers use, and room beside it for the frame's icon and buttons.
 int widthForTitle(const QWidget& window);
 
-// Makes the window at least widthForTitle wide, keeping its height; its minimum and maximum
-// width follow, so a fixed window stays fixed.
-void widenForTitle(QWidget& window);
-
 }  // namespace imageproc
