@@ -20,8 +20,8 @@ constexpr const char* kUsage =
     "is chosen; further files are ignored.\n"
     "\n"
     "Options:\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Qt's own options, such as -style NAME or -platform NAME, are passed to Qt.\n";
 
@@ -55,7 +55,7 @@ CommandLine::CommandLine(int argc, char** argv) {
             files_.emplace_back(arg);
         } else if (arg == "--") {
             options = false;
-        } else if (arg == "--help") {
+        } else if (arg == "--help" || arg == "-h") {
             answer_ = Answer::Help;
             return;
         } else if (arg == "--version") {

@@ -11,7 +11,7 @@ class Form1;
 namespace app {
 
 // What imageproc was asked on its command line: a picture to open, or an answer that needs no
-// display (--help, --version, a usage error). Qt's own options (-style, -platform, ...) are
+// display (-h or --help, --version, a usage error). Qt's own options (-style, -platform, ...) are
 // left to Qt.
 class CommandLine {
 public:

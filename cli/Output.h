@@ -1,23 +1,18 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "platform/picture/FormatOfName.h"
 
 namespace imageproc::cli {
 
-enum class OutputFormat { Bmp, Png, Jpeg };
-
-// "bmp", "png", "jpeg" (or "jpg"), in any case, as --format takes them.
-std::optional<OutputFormat> formatNamed(std::string_view name);
-
-// The format a file name asks for by its extension, in any case: .bmp, .png, .jpg or .jpeg.
-// A name without an extension gets BMP, as Save Image has always written. An extension this
-// program does not write gives nothing: that name is refused before any picture is read.
-std::optional<OutputFormat> formatOfName(const std::string& path);
-
-// ".bmp", ".png" or ".jpg": what --output-dir gives the outputs of a format.
-std::string_view extensionOf(OutputFormat format);
+// The output formats and the names that ask for them are the picture writers' own
+// (FormatOfName.h): a name whose extension this program does not write is refused before any
+// picture is read, and --output-dir gives an output its format's extension.
+using OutputFormat = codecs::RowFormat;
+using codecs::extensionOf;
+using codecs::formatNamed;
+using codecs::formatOfName;
 
 // The highest of the folders above path that are missing (those that making it would make), or
 // empty when its folder is there.

@@ -54,17 +54,6 @@ std::string readFileRefusal(const std::string& input, const std::string& name,
     return {};
 }
 
-codecs::RowFormat rowFormatOf(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Png:
-            return codecs::RowFormat::Png;
-        case OutputFormat::Jpeg:
-            return codecs::RowFormat::Jpeg;
-        default:
-            return codecs::RowFormat::Bmp;
-    }
-}
-
 class Run {
 public:
     Run(Worker& worker, const std::vector<Step>& steps, std::ostream& lines,
@@ -116,7 +105,7 @@ Ending Run::run(const std::string& input, const std::string& output) {
         if (!planStep(step, plan)) return Ending::OutputFailed;
     }
     const int width = rows.rows->width(), height = rows.rows->height();
-    const codecs::RowFormat format = rowFormatOf(options_.format);
+    const codecs::RowFormat format = options_.format;
     if (const std::string why = codecs::sizeRefusal(format, width, height); !why.empty())
         return failedOutput(output, why, 0);
 

@@ -7,7 +7,7 @@ if [[ "${1:-}" == "--only" ]]; then
   shift
   packages=("$@")
 else
-  packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
+  packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libqt6svg6 libjpeg62-turbo-dev
             libgif-dev libspng-dev zlib1g-dev libcli11-dev python3-dev pybind11-dev
             python3-pybind11)
   if [[ "${1:-}" == "--test" ]]; then

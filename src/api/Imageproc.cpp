@@ -14,6 +14,7 @@
 #include "pipeline/Pipeline.h"
 #include "platform/NotEnoughMemory.h"
 #include "platform/OutputFile.h"
+#include "platform/picture/FormatOfName.h"
 
 namespace imageproc::api {
 
@@ -93,17 +94,6 @@ RunResult Planner::plan(const std::vector<Command>& commands, std::vector<pipeli
     return result;
 }
 
-std::optional<codecs::RowFormat> formatOfPath(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (extension.empty() || extension == "." || extension == ".bmp") return codecs::RowFormat::Bmp;
-    if (extension == ".png") return codecs::RowFormat::Png;
-    if (extension == ".jpg" || extension == ".jpeg") return codecs::RowFormat::Jpeg;
-    return std::nullopt;
-}
-
 }  // namespace
 
 Failure Failure::value(std::string reason, std::string file) {
@@ -175,9 +165,8 @@ RunResult run(const RgbView& picture, const std::vector<Command>& commands, std:
 Failure save(const RgbView& picture, const std::string& path, int quality, int threads) {
     try {
         if (Failure refused = checkPicture(picture, 0); !refused.ok()) return refused;
-        const std::optional<codecs::RowFormat> format = formatOfPath(path);
-        if (!format)
-            return Failure::value("its extension is none of .bmp, .png, .jpg and .jpeg", path);
+        const std::optional<codecs::RowFormat> format = codecs::formatOfName(path);
+        if (!format) return Failure::value(std::string(codecs::kUnwrittenExtension), path);
         if (quality < 1 || quality > 100)
             return Failure::value("quality is a whole number from 1 to 100, not " +
                                   std::to_string(quality));

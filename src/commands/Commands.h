@@ -27,7 +27,8 @@ inline constexpr std::string_view kReadingPixels = "Reading pixels";
 // reason; Cancelled when the dialog was.
 Outcome FileOpen(Host& host, Session& session);
 // Open Image of the file at the full path, as if it had been chosen in the dialog: the same
-// read-in, progress window, caption and messages.
+// read-in, progress window, caption and messages, except that a file that cannot be loaded is
+// named in its message ("Cannot open PATH: reason"), since no dialog showed which it was.
 Outcome OpenImageFile(Host& host, Session& session, const std::string& path);
 // Save Image: Done once the file is written; Failed, the old file kept, with the writer's
 // reason; Cancelled when the dialog was.

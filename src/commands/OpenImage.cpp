@@ -49,10 +49,15 @@ Outcome refuseAsTooLarge(Host& host) {
     return Outcome::refused(kTooLarge, kTooLarge);
 }
 
+// How a file is said in its failure's message: not at all when the user has just chosen it in
+// the dialog; by its path when it was named on the command line or dropped, where nothing else
+// on the screen says which file the reason is about.
+enum class Naming { Chosen, Named };
+
 // Loading the picture and everything after it, showing the message of a refusal or a failure.
 // A refusal the loader makes from the header alone (the batch front end's size limit) is the
 // too-large refusal.
-Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
+Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog, Naming naming) {
     ImgMod& img = session.imgMod;
     const LoadOptions options = host.pictureLoadOptions();
     codecs::DecodeResult loaded =
@@ -63,8 +68,11 @@ Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
     }
     if (loaded.status == codecs::DecodeStatus::Oversized) return refuseAsTooLarge(host);
     if (!loaded.decoded()) {
-        host.message(loaded.reason);
-        return Outcome::failed(loaded.reason, loaded.reason);
+        const std::string message = naming == Naming::Named
+                                        ? "Cannot open " + dialog.FileName + ": " + loaded.reason
+                                        : loaded.reason;
+        host.message(message);
+        return Outcome::failed(loaded.reason, message);
     }
 
     // Picture1 takes the decoded pixels by exchange; the spare keeps the former picture's
@@ -93,8 +101,8 @@ Outcome loadAndReadIn(Host& host, Session& session, CommonDialog& dialog) {
 // Every failure from the loading on is trapped and its description shown. A refused or failed
 // picture leaves no image loaded; nothing else is undone, and the progress window, if it was
 // shown, stays until the next user hides it.
-Outcome openChosenFile(Host& host, Session& session, CommonDialog& dialog) {
-    Outcome outcome = trapped(host, [&] { return loadAndReadIn(host, session, dialog); });
+Outcome openChosenFile(Host& host, Session& session, CommonDialog& dialog, Naming naming) {
+    Outcome outcome = trapped(host, [&] { return loadAndReadIn(host, session, dialog, naming); });
     if (outcome.kind == Outcome::Kind::Refused || outcome.kind == Outcome::Kind::Failed) {
         session.imgMod.ImageWidth = 0;
         session.imgMod.ImageHeight = 0;
@@ -112,7 +120,7 @@ Outcome FileOpen(Host& host, Session& session) {
     dialog.Filter = kImageFilter;
     dialog.setAction(1);
     if (dialog.Cancelled()) return Outcome::cancelled();
-    return openChosenFile(host, session, dialog);
+    return openChosenFile(host, session, dialog, Naming::Chosen);
 }
 
 // The dialog is prepared as FileOpen prepares it, so that Save Image then finds it as after a
@@ -122,7 +130,7 @@ Outcome OpenImageFile(Host& host, Session& session, const std::string& path) {
     dialog.InitDir = host.programFolder();
     dialog.Filter = kImageFilter;
     dialog.takeChoice(path);
-    return openChosenFile(host, session, dialog);
+    return openChosenFile(host, session, dialog, Naming::Named);
 }
 
 }  // namespace imageproc::commands

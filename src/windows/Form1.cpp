@@ -18,6 +18,7 @@
 #include "platform/widgets/ProgressBar.h"
 #include "platform/widgets/QtPictureReader.h"
 #include "platform/widgets/ScreenPlacement.h"
+#include "platform/widgets/WindowChrome.h"
 #include "windows/Form2.h"
 #include "windows/Form3.h"
 #include "windows/MenuKeys.h"
@@ -25,11 +26,13 @@
 namespace imageproc {
 
 Form1::Form1(Session& session)
-    : QMainWindow(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       session_(session) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowIcon(programIcon());  // the windows it owns carry it too
     auto* client = new QWidget(this);
     client->setObjectName("client");
     setCentralWidget(client);
@@ -38,9 +41,8 @@ Form1::Form1(Session& session)
     Picture1->move(0, 0);
     createMenus();
     new MenuKeys(*this, *menuBar());
-    setMinimumSize(floorSize());
     setAcceptDrops(true);
-    resize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBarHeight());
+    setFixedSize(layout::kForm1ClientWidth, layout::kForm1ClientHeight + menuBarHeight());
     move(layout::kForm1Left, layout::kForm1Top);
 }
 
@@ -175,7 +177,7 @@ Form3& Form1::form3() {
 void Form1::showProgress(std::string_view caption) {
     Form3& window = form3();
     window.show();
-    window.setWindowTitle(QString::fromUtf8(caption));
+    window.setCaption(QString::fromUtf8(caption));
     window.repaint();
 }
 
@@ -208,9 +210,11 @@ void Form1::repaintWindow() {
 // the picture box, nothing below them, and nothing beside them unless the picture is narrower
 // than the menu titles: the window then keeps to its floor, and the picture box to its picture,
 // so the read-in and the saved file stay as they are. (The menu bar never wraps, so its height
-// does not depend on the width.)
+// does not depend on the width.) The size is fixed there: the window shows its picture and
+// nothing else, so a larger one would only be grey, and window managers offer no maximise.
 void Form1::fitWindowToPicture() {
-    resize(QSize(Picture1->width(), menuBarHeight() + Picture1->height()).expandedTo(floorSize()));
+    setFixedSize(
+        QSize(Picture1->width(), menuBarHeight() + Picture1->height()).expandedTo(floorSize()));
     keepOnScreen(*this);
     repaint();
 }

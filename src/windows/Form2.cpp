@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/widgets/MessageBox.h"
+#include "platform/widgets/WindowChrome.h"
 
 namespace imageproc {
 
@@ -89,6 +90,7 @@ Form2::Form2(ImgMod& filterState, QWidget* owner)
     setFocusOrder();
     connectHandlers();
     resize(kClientWidth, kClientHeight + MenuBar->sizeHint().height());
+    useDialogChrome(*this);
     move(263, 395);
     model_.Form_Load();
 }

@@ -54,15 +54,27 @@ TEST_P(NamedFile, OpensAsTheDialogsChoice) {
     const Outcome chosen = open(file);
     const Outcome named = commands::OpenImageFile(namedHost, *namedSession, file);
     EXPECT_EQ(named.kind, chosen.kind);
-    EXPECT_EQ(named.message, chosen.message);
     EXPECT_EQ(named.reason, chosen.reason);
+    // What cannot be loaded is named in its message: no dialog showed which file it was.
+    std::vector<std::string> messages = host.messages;
+    if (chosen.kind == Outcome::Kind::Failed) {
+        ASSERT_EQ(messages.size(), 1u);
+        messages[0] = "Cannot open " + file + ": " + messages[0];
+        EXPECT_EQ(named.message, messages[0]);
+    } else {
+        EXPECT_EQ(named.message, chosen.message);
+    }
 
     std::vector<std::string> expected = host.events;
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected.front(), "dialog:open");
     expected.erase(expected.begin());
+    for (std::string& event : expected) {
+        if (!messages.empty() && event == "message:" + host.messages[0])
+            event = "message:" + messages[0];
+    }
     EXPECT_EQ(namedHost.events, expected);
-    EXPECT_EQ(namedHost.messages, host.messages);
+    EXPECT_EQ(namedHost.messages, messages);
     EXPECT_EQ(namedHost.progressValues, host.progressValues);
     EXPECT_EQ(namedHost.caption, host.caption);
     EXPECT_EQ(testing::imageOf(namedHost.picture().pixels()),

@@ -1,8 +1,12 @@
 #include <QDir>
+#include <filesystem>
 
 #include "CommandTest.h"
 #include "commands/Layout.h"
 #include "platform/PictureFile.h"
+#include "platform/picture/BmpEncoder.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/FileSizeLimit.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
@@ -42,21 +46,69 @@ TEST_F(SaveImage, AfterARefusedPictureWritesItAtItsFullSize) {
     EXPECT_EQ(savedPicture(path("out.bmp")), large);
 }
 
-// The proposed name is the opened file's: confirmed, it becomes a bitmap, whatever its name
-// says. Save Image changes neither the state, nor the caption.
-TEST_F(SaveImage, OverTheOpenedFileReplacesItWithABitmap) {
+// The extension says the format, through the writers the command line uses: the bytes are its
+// encoders' for the same pixels (PNG, JPEG at its default quality), a bitmap for .bmp and for a
+// name without an extension (which the dialog gives ".bmp"), in any case of the letters. A name
+// of another extension is refused with a message and nothing is written.
+TEST_F(SaveImage, ExtensionSaysTheFormat) {
+    const QImage picture = gradientPicture(40, 30);
+    open(bitmap("opened.bmp", picture));
+    const PixelBuffer pixels = testing::pixelsOf(picture);
+    const codecs::PixelView view{pixels.row(0), pixels.width(), pixels.height(),
+                                 pixels.strideBytes()};
+    const std::string bmp = bitmapFileBytes(pixels);
+    const std::string png = codecs::encodePng(view).bytes;
+    const std::string jpeg = codecs::encodeJpeg(view, codecs::kDefaultJpegQuality).bytes;
+    const struct {
+        const char* name;
+        const std::string* bytes;  // null: refused
+    } cases[] = {{"out.bmp", &bmp},     {"out.BMP", &bmp},       {"out", &bmp},
+                 {"out.png", &png},     {"out.PNG", &png},       {"out.jpg", &jpeg},
+                 {"out.jpeg", &jpeg},   {"out.JPG", &jpeg},      {"out.gif", nullptr},
+                 {"out.tiff", nullptr}, {"out.png.txt", nullptr}};
+    for (const auto& c : cases) {
+        host.messages.clear();
+        const Outcome saved = save(path(c.name));
+        if (c.bytes) {
+            EXPECT_EQ(saved.kind, Outcome::Kind::Done) << c.name;
+            EXPECT_EQ(readFile(path(c.name)), *c.bytes) << c.name;
+            EXPECT_TRUE(host.messages.empty()) << c.name;
+        } else {
+            EXPECT_EQ(saved.kind, Outcome::Kind::Refused) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(path(c.name))) << c.name;
+            EXPECT_EQ(host.messages,
+                      std::vector<std::string>{"Cannot write " + path(c.name) +
+                                               ": its extension is none of .bmp, .png, .jpg "
+                                               "and .jpeg"})
+                << c.name;
+        }
+    }
+    EXPECT_EQ(savedPicture(path("out.png")), picture);
+}
+
+// The dialog proposes the opened file's name where Save Image writes its format, so that
+// accepting it writes that format for real (a JPEG for a .jpg, whatever the file held); else the
+// name with ".bmp", and the opened file is left as it was. Save Image changes neither the state,
+// nor the caption.
+TEST_F(SaveImage, ProposedNameKeepsAFormatItWrites) {
     const QImage picture = gradientPicture(40, 30);
     testing::writeFile(path("photo.jpg"), encoded(picture, "png"));
     open(path("photo.jpg"));
     const std::string caption = host.caption;
     save(host.commonDialog().FileName);
-
     EXPECT_EQ(host.dialogsShown.back().fileName, path("photo.jpg"));
-    EXPECT_EQ(readFile(path("photo.jpg")).substr(0, 2), "BM");
-    EXPECT_EQ(savedPicture(path("photo.jpg")), picture);
+    EXPECT_EQ(readFile(path("photo.jpg")).substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(host.caption, caption);
     EXPECT_EQ(img().ImageWidth, 40);
     EXPECT_EQ(host.commonDialog().FileName, path("photo.jpg"));
+
+    const std::string gif = testing::gifBytes(2, 2, {0xFF000000u, 0xFFFFFFFFu}, {0, 1, 1, 0});
+    testing::writeFile(path("anim.gif"), gif);
+    open(path("anim.gif"));
+    save(path("anim.bmp"));  // the proposal accepted
+    EXPECT_EQ(host.dialogsShown.back().fileName, path("anim.bmp"));
+    EXPECT_EQ(readFile(path("anim.gif")), gif);
+    EXPECT_EQ(readFile(path("anim.bmp")).substr(0, 2), "BM");
 }
 
 TEST_F(SaveImage, CancelledWritesNothing) {

@@ -70,7 +70,8 @@ for package in "${cli_depends[@]}"; do
   [[ $allowed == *" $package "* ]] || fail "imageproc-cli depends on $package"
 done
 desktop_depends=$(depends_of "$desktop_deb")
-for package in libqt6core6 libqt6gui6 libqt6widgets6; do
+# (libqt6svg6: Qt's SVG plug-ins, which draw the program's icon.)
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   grep -qx "$package" <<<"$desktop_depends" || fail "imageproc does not depend on $package"
 done
 grep -qF "imageproc-cli (= $version)" <<<"$(dpkg-deb --field "$desktop_deb" Depends)" ||

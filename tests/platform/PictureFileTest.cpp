@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BitmapWriter,
 
 TEST_F(PictureFileTest, SavedBitmapLoadsBackAsTheSamePicture) {
     const QImage picture = gradientPicture(7, 5);
-    ASSERT_TRUE(SavePicture(testing::pixelsOf(picture), path("saved.jpg")).written());
-    EXPECT_EQ(testing::loadedPicture(path("saved.jpg")).image.convertToFormat(QImage::Format_RGB32),
+    ASSERT_TRUE(SavePicture(testing::pixelsOf(picture), path("saved.bmp")).written());
+    EXPECT_EQ(testing::loadedPicture(path("saved.bmp")).image.convertToFormat(QImage::Format_RGB32),
               picture);
 }
 

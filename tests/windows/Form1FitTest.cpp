@@ -1,11 +1,14 @@
 // The main window's size, its fit to a picture, its floor and its caption.
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QtTest>
 #include <algorithm>
 
 #include "Form1Test.h"
+#include "TitleRoom.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/WindowChrome.h"
 #include "support/PictureFiles.h"
 #include "support/QtPixels.h"
 
@@ -15,11 +18,17 @@ void Form1Test::startState() {
     Form1& form = *form_;
     QCOMPARE(form.windowTitle(), QStringLiteral("Image Processing"));
     const Qt::WindowFlags flags = form.windowFlags();
-    QVERIFY(flags.testFlag(Qt::Tool));  // small title bar, no task-bar entry
+    // A main window, with a task-bar entry that a minimised window comes back from; fixed at its
+    // picture's size, so neither a maximise button nor a resizable frame.
+    QCOMPARE(form.windowType(), Qt::Window);
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(form.minimumSize() != form.maximumSize());  // resizable
+    QCOMPARE(form.minimumSize(), form.size());
+    QCOMPARE(form.maximumSize(), form.size());
+    // The program's own icon, drawn from its picture.
+    QVERIFY(!programIcon().pixmap(32).isNull());
+    QCOMPARE(form.windowIcon().pixmap(32).toImage(), programIcon().pixmap(32).toImage());
 
     QCOMPARE(form.Picture1->geometry(), QRect(0, 0, 337, 298));
     QCOMPARE(form.Picture1->contentsRect().size(), QSize(333, 294));
@@ -96,15 +105,44 @@ void Form1Test::pictureBoxPaintsThePersistentImage() {
     QCOMPARE(shown, image.convertToFormat(QImage::Format_RGB32));
 }
 
-// A user's resize stops at the floor too; nothing inside the window moves or changes size.
-void Form1Test::userCannotShrinkBelowTheFloor() {
+// A message box is wide enough for the program's title, however short its text, and fixed.
+void Form1Test::messageBoxShowsItsWholeTitle() {
+    QString title;
+    bool fits = false, fixed = false;
+    answers_->then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->isVisible()) return false;
+        title = box->windowTitle();
+        fits = testing::titleFits(*box);
+        fixed = box->minimumSize() == box->maximumSize();
+        box->accept();
+        return true;
+    });
+    form_->message("0");
+    QCOMPARE(title, QStringLiteral("Image Processing"));
+    QVERIFY(fits);
+    QVERIFY(fixed);
+}
+
+// The window is its picture's size, at the floor too: a resize, a user's or a window manager's,
+// changes nothing, and nothing inside the window moves.
+void Form1Test::userCannotResizeTheWindow() {
     Form1& form = *form_;
-    const QRect box = form.Picture1->geometry();
-    form.resize(1, 1);
-    QCOMPARE(form.size(), form.floorSize());
+    for (const QSize size : {QSize(37, 23), QSize(1, 1)}) {
+        open(picture("p.bmp", size.width(), size.height()));
+        const QSize fitted = form.size();
+        const QRect box = form.Picture1->geometry();
+        QCOMPARE(form.minimumSize(), fitted);
+        QCOMPARE(form.maximumSize(), fitted);
+        for (const QSize asked : {QSize(1, 1), QSize(1000, 900)}) {
+            form.resize(asked);
+            QCOMPARE(form.size(), fitted);
+        }
+        QCOMPARE(form.Picture1->geometry(), box);
+    }
+    QCOMPARE(form.width(), form.floorSize().width());  // a 1 x 1 picture's window, at its floor
     QCOMPARE(form.floorSize().height(), form.menuBar()->height() + 1);
     QVERIFY(menuTitlesVisible());
-    QCOMPARE(form.Picture1->geometry(), box);
 }
 
 }  // namespace imageproc

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
@@ -68,54 +69,111 @@ void Form1Test::menusHoldNothingElse() {
     QCOMPARE(form_->ProcessMenu->actions().size(), 8);
 }
 
-// F10 opens the File menu; Alt pressed and released alone opens the menu bar on it, through the
-// style's own Alt navigation where it has one; then Down reaches Open Image, Return chooses it
-// and its dialog comes. Alt with another key between opens nothing; Esc closes.
+// The keyboard on the menu bar, one way throughout: F10 or a lone Alt lights the File title;
+// Down or Return opens the lit title's menu with its first item active, Up with its last; Left
+// and Right move between titles, and between open menus with their first item active; F10 or Alt
+// again leaves; Esc goes back from a menu to its title, and from there out. A menu opened with
+// the mouse and closed with Esc leaves nothing lit, so the next Alt lights File. In a style
+// without that keyboard mode F10 opens the File menu. A row ends lit on a title, in an open
+// menu on an item, or with the menus left.
 void Form1Test::keyboardOpensTheMenus_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("styleAltNavigation");
-    QTest::newRow("F10") << "F10" << true;
-    QTest::newRow("Alt alone") << "Alt" << true;
-    QTest::newRow("Alt alone, style without Alt navigation") << "Alt" << false;
-    QTest::newRow("Alt with a key between") << "Alt+X" << false;
-    QTest::newRow("F10 then Esc") << "F10 Esc" << true;
+    QTest::addColumn<QString>("lit");     // the title lit, no menu open
+    QTest::addColumn<QString>("open");    // the menu open
+    QTest::addColumn<QString>("active");  // its active item
+    const auto row = [](const char* keys, const char* lit, const char* open = "",
+                        const char* active = "", bool navigation = true) {
+        QTest::newRow(keys) << keys << navigation << lit << open << active;
+    };
+    row("F10", "File");
+    row("Alt", "File");
+    row("F10 Right", "Process Image");
+    row("Alt Right Right", "File");
+    row("F10 Down", "", "FileMenu", "FileOpen");
+    row("F10 Return", "", "FileMenu", "FileOpen");
+    row("F10 Up", "", "FileMenu", "FileExit");
+    row("Alt Down", "", "FileMenu", "FileOpen");
+    row("F10 Right Down", "", "ProcessMenu", "ProcessSmooth");
+    row("F10 Down Right", "", "ProcessMenu", "ProcessSmooth");
+    row("F10 Right Return Left", "", "FileMenu", "FileOpen");
+    row("F10 Down Down Right Left", "", "FileMenu", "FileOpen");
+    row("F10 F10", "");
+    row("Alt Alt", "");
+    row("F10 Down F10", "");
+    row("F10 Down Esc", "File");
+    row("F10 Down Esc Esc", "");
+    row("Alt+X", "");
+    row("Click", "", "FileMenu", "");
+    row("Click Esc", "");
+    row("Click Esc Alt", "File");
+    row("Click Esc Alt Down", "", "FileMenu", "FileOpen");
+    row("F10, style without keyboard mode", "", "FileMenu", "", false);
+    row("Alt, style without keyboard mode", "", "FileMenu", "", false);
 }
 
 namespace {
-// A key for whatever has the keyboard now: the open menu, or the focus widget.
-void key(Qt::Key key) {
-    QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+// A key for whatever has the keyboard now: the open menu, or the focus widget, or the window.
+void key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target =
+        QApplication::activePopupWidget() || QApplication::focusWidget() ? nullptr : &window;
+    QTest::keyClick(target, key, modifiers);
 }
 }  // namespace
 
 void Form1Test::keyboardOpensTheMenus() {
     QFETCH(QString, keys);
     QFETCH(bool, styleAltNavigation);
+    QFETCH(QString, lit);
+    QFETCH(QString, open);
+    QFETCH(QString, active);
     Form1& form = *form_;
-    if (!styleAltNavigation) form.menuBar()->setStyle(&noAltNavigation_);
+    QMenuBar& bar = *form.menuBar();
+    if (!styleAltNavigation) bar.setStyle(&noAltNavigation_);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    if (keys.startsWith(u"F10")) {
-        QTest::keyClick(&form, Qt::Key_F10);
-        QTRY_COMPARE(QApplication::activePopupWidget(), form.FileMenu);
-    } else {
-        QTest::keyPress(&form, Qt::Key_Alt, Qt::AltModifier);
-        if (keys == u"Alt+X") QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
-        QTest::keyRelease(&form, Qt::Key_Alt);
+    for (const QString& word : keys.section(u',', 0, 0).split(u' ')) {
+        if (word == u"Alt" || word == u"Alt+X") {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+            QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+            if (word == u"Alt+X") QTest::keyClick(target, Qt::Key_X, Qt::AltModifier);
+            QTest::keyRelease(target, Qt::Key_Alt);
+        } else if (word == u"Click") {
+            QTest::mouseClick(&bar, Qt::LeftButton, {},
+                              bar.actionGeometry(form.FileMenu->menuAction()).center());
+        } else {
+            static const QHash<QString, Qt::Key> names = {
+                {"F10", Qt::Key_F10},   {"Down", Qt::Key_Down},   {"Up", Qt::Key_Up},
+                {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Return", Qt::Key_Return},
+                {"Esc", Qt::Key_Escape}};
+            QVERIFY2(names.contains(word), qPrintable(word));
+            key(form, names.value(word));
+        }
+        QTest::qWait(20);  // a menu closed by Esc leaves the bar once back in the event loop
     }
-    if (keys == u"Alt+X") {
-        QTest::qWait(50);
-        QVERIFY(QApplication::activePopupWidget() == nullptr);
-        QVERIFY(form.menuBar()->activeAction() == nullptr);
+    QWidget* popup = QApplication::activePopupWidget();
+    QCOMPARE(popup ? popup->objectName() : QString(), open);
+    if (!open.isEmpty()) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        QCOMPARE(menu->activeAction() ? menu->activeAction()->objectName() : QString(), active);
         return;
     }
-    QTRY_COMPARE(form.menuBar()->activeAction(), form.FileMenu->menuAction());
-    if (!styleAltNavigation) QCOMPARE(QApplication::activePopupWidget(), form.FileMenu);
-    if (keys.endsWith(u"Esc")) {
-        key(Qt::Key_Escape);
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-        QVERIFY(!form.FileMenu->isVisible());
-        return;
-    }
+    QAction* title = bar.activeAction();
+    QCOMPARE(title ? title->text() : QString(), lit);
+    QCOMPARE(bar.hasFocus(), !lit.isEmpty());  // drawn lit (MenuBarStyle), and keys go to it
+}
+
+// Down and Return on the lit File title, then Return, choose Open Image: its dialog comes, and
+// the menus are left.
+void Form1Test::keyboardChoosesAnItem_data() {
+    QTest::addColumn<Qt::Key>("first");
+    QTest::newRow("F10, Down, Return") << Qt::Key_F10;
+    QTest::newRow("F10, Return, Return") << Qt::Key_F10;
+}
+
+void Form1Test::keyboardChoosesAnItem() {
+    QFETCH(Qt::Key, first);
+    Form1& form = *form_;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     bool chosen = false;
     answers_->then([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -124,10 +182,19 @@ void Form1Test::keyboardOpensTheMenus() {
         dialog->reject();
         return true;
     });
-    key(Qt::Key_Down);
+    key(form, first);
+    key(form, QString::fromUtf8(QTest::currentDataTag()).contains(u"Down") ? Qt::Key_Down
+                                                                           : Qt::Key_Return);
     QTRY_COMPARE(form.FileMenu->activeAction(), form.FileOpen);
-    key(Qt::Key_Return);
+    key(form, Qt::Key_Return);
     QTRY_VERIFY(chosen);
+    // The menus are left once an item is chosen, so the next F10 lights File again.
+    form.activateWindow();  // as a window manager does once the dialog has gone
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(!form.menuBar()->hasFocus());
+    key(form, Qt::Key_F10);
+    QCOMPARE(form.menuBar()->activeAction(), form.FileMenu->menuAction());
+    QVERIFY(form.menuBar()->hasFocus());
 }
 
 }  // namespace imageproc

@@ -51,7 +51,10 @@ private slots:
     void dropWhileWorkWaitsInThePump();
     void keyboardOpensTheMenus_data();
     void keyboardOpensTheMenus();
-    void userCannotShrinkBelowTheFloor();
+    void keyboardChoosesAnItem_data();
+    void keyboardChoosesAnItem();
+    void userCannotResizeTheWindow();
+    void messageBoxShowsItsWholeTitle();
 
 private:
     // Open Image through the real dialog, pressing OK in the message boxes it shows.

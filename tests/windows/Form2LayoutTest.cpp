@@ -97,7 +97,9 @@ void Form2Test::windowAndMenu() {
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->text(), QStringLiteral("Save Filter"));
     QCOMPARE(items[1]->text(), QStringLiteral("Load Filter"));
-    QVERIFY(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // A dialog's frame: no minimise or maximise button, a size of its own.
+    QVERIFY(!(form_->windowFlags() & Qt::WindowMinMaxButtonsHint));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
     form_->hide();
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "TitleRoom.h"
 #include "commands/Session.h"
 #include "platform/widgets/ProgressBar.h"
 #include "windows/Form1.h"
@@ -22,6 +23,8 @@ private slots:
     void barFillsInProportion_data();
     void barFillsInProportion();
     void fillFollowsAtMostOnceAFrame();
+    void captionShowsWhole_data();
+    void captionShowsWhole();
 
 private:
     std::unique_ptr<Session> session_;
@@ -116,6 +119,31 @@ void Form3Test::fillFollowsAtMostOnceAFrame() {
     QCOMPARE(bar.QProgressBar::value(), 10000);
     bar.setValue(0.0f);
     QCOMPARE(bar.QProgressBar::value(), 0);
+}
+
+// Every caption a run gives shows whole in the title bar: the window widens for it, fixed, its bar
+// across it, and comes back to its designed width for a short one. It is shown without taking
+// the focus, so that no window manager marks it as demanding attention.
+void Form3Test::captionShowsWhole_data() {
+    QTest::addColumn<QString>("caption");
+    for (const char* caption :
+         {"Smoothing image ...", "Sharpening image ...", "Embossing image ...",
+          "Diffusing image ...", "Solarizing image ...", "Processing pixels..."})
+        QTest::newRow(caption) << caption;
+}
+
+void Form3Test::captionShowsWhole() {
+    QFETCH(QString, caption);
+    form_->showProgress(caption.toStdString());
+    Form3* window = form_->progressWindow();
+    QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(window->windowTitle(), caption);
+    QVERIFY(testing::titleFits(*window));
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
+    QCOMPARE(window->ProgressBar1->geometry(), QRect(1, 1, window->width(), 15));
+    form_->showProgress("Reading pixels");
+    QCOMPARE(window->size(), QSize(227, 17));
 }
 
 }  // namespace imageproc

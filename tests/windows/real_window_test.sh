@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The built desktop program: --help, --version and a usage error answered without a display;
+# The built desktop program: -h, --help, --version and a usage error answered without a display;
 # then in real X windows under Xvfb: no warning on a start whatever XDG_RUNTIME_DIR holds, and no
 # runtime folder left after File, Exit or SIGTERM; it is found by its caption, has its designed
 # place and size, and File, Exit ends it with status 0; F10 and a lone Alt reach the menus, and
 # the menu bar shows the active menu; a picture named on the command line opens as one chosen in
 # the dialog does, down to the saved pixels; a 1 x 1 picture leaves both menu titles usable; a
-# file that is no picture gets the dialog path's message box.
+# file that is no picture gets the dialog path's message box; a missing file is named in its box.
 set -euo pipefail
 
 program=${1:?usage: real_window_test.sh path/to/imageproc}
@@ -15,8 +15,10 @@ source "$here/../e2e/e2e-lib.sh"
 if [[ "${2:-}" != "--inside" ]]; then
   # What the command line answers alone needs no display.
   nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program")
-  out=$("${nodisplay[@]}" --help) || { echo "FAIL: --help failed"; exit 1; }
-  [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: --help said: $out"; exit 1; }
+  for option in -h --help; do
+    out=$("${nodisplay[@]}" "$option") || { echo "FAIL: $option failed"; exit 1; }
+    [[ "$out" == "Usage: imageproc [FILE]"* ]] || { echo "FAIL: $option said: $out"; exit 1; }
+  done
   out=$("${nodisplay[@]}" --version) || { echo "FAIL: --version failed"; exit 1; }
   notice="Copyright (C) 2026 The imageproc developers.
 License MIT: <https://opensource.org/licenses/MIT>.
@@ -31,7 +33,7 @@ There is NO WARRANTY, to the extent permitted by law."
     [[ $status -eq 2 && "$err" == "$expected" ]] ||
       { echo "FAIL: $option gave status $status and: $err"; exit 1; }
   done
-  echo "ok: --help, --version and an unknown option answer without a display"
+  echo "ok: -h, --help, --version and an unknown option answer without a display"
 
   # No display named, and one named that cannot be reached: one line each, status 1.
   status=0
@@ -49,29 +51,9 @@ There is NO WARRANTY, to the extent permitted by law."
   rm -rf "$unreached"
   echo "ok: no display, or one that cannot be reached, is said in one line"
 
-  rerun_in_x_server "$0" "$program" xclip convert
+  rerun_in_x_server "$0" "$program" xclip convert file
 fi
-
-work=$(mktemp -d)
-pid=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Starts the program with the arguments, in the environment changed as start_env says (env's
-# words); sets pid and main (its window, found by the caption).
-start_env=() start_as=()
-start() {
-  local caption=$1
-  shift
-  start_window "$caption" "$work/stderr" "${start_as[@]}" env "${start_env[@]}" QT_QPA_PLATFORM=xcb \
-    "$program" "$@" ||
-    fail "no window named like '$caption' appeared"
-  sleep 0.3
-}
+source "$here/real-window-lib.sh"
 
 # The menu bar of the main window as it is on the screen, as raw pixels in the file.
 menu_bar_shot() {
@@ -90,31 +72,6 @@ menu_bar_changed() {
   done
 }
 
-# File, Exit from the keyboard; the program must end with status 0.
-leave() {
-  keys_to "$main" F10 Up Return
-  local status=0
-  for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "File, Exit did not end the program"
-  wait "$pid" || status=$?
-  pid=
-  [[ "$status" -eq 0 ]] || fail "the program ended with status $status"
-}
-
-# File, Save Image from the keyboard, to the path, through the real Save dialog.
-save_as() {
-  keys_to "$main" F10 Down Down Return
-  local dialog
-  dialog=$(wait_window '^Save As$') || fail "F10, Down, Down, Return showed no Save dialog"
-  keys_to "$dialog" ctrl+a
-  type_to "$dialog" "$1"
-  keys_to "$dialog" Return
-  for _ in $(seq 100); do [[ -s "$1" ]] && break; sleep 0.1; done
-  [[ -s "$1" ]] || fail "Save Image wrote nothing to $1"
-}
 
 convert -size 37x23 gradient:red-blue -type TrueColor "BMP3:$work/picture.bmp"
 convert -size 1x1 xc:'#336699' -type TrueColor "BMP3:$work/one.bmp"
@@ -273,25 +230,17 @@ wait_gone '^Custom Filter$' || fail "Cancel left the Custom Filter dialog up"
 leave
 echo "ok: a 1 x 1 picture leaves both menus on the menu bar (window ${WIDTH} x ${HEIGHT})"
 
-# A file that is no picture: the loader's description in a message box of the program's title,
-# and the window as it started.
-start '^Image Processing$' "$work/notes.txt"
-for _ in $(seq 100); do
-  [[ $(xdotool search --onlyvisible --name '^Image Processing$' 2>/dev/null | wc -l) -gt 1 ]] && break
-  sleep 0.1
-done
-# Both carry the program's title; the main window is the one of the designed width.
-box= main=
-for id in $(xdotool search --onlyvisible --name '^Image Processing$'); do
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  if [[ "$WIDTH" -eq 339 ]]; then main=$id; else box=$id; fi
-done
-[[ -n "$box" && -n "$main" ]] || fail "no message box beside the main window for a file that is no picture"
-sleep 0.3
-text=$(message_text "$box")
-# The picture loader's reason, whatever its words, says what the file is not.
+
+# A file that is no picture: the loader's description, whatever its words, says what the file is
+# not.
+start_refused "$work/notes.txt"
 [[ "$text" == *"not a picture"* ]] || fail "message \"$text\""
-keys_to "$box" Return
-wait_window '^Image Processing$' >/dev/null
-leave
+close_box_and_leave
+
+# A missing file named on the command line is named in its box.
+start_refused "$work/missing.jpg"
+[[ "$text" == "Cannot open $work/missing.jpg: No such file or directory" ]] ||
+  fail "for a missing file the box said \"$text\""
+close_box_and_leave
+echo "ok: imageproc MISSING names the file in its message"
 echo "PASS: the real window at rest, from the command line, from the keyboard and at its floor"

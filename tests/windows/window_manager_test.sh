@@ -3,13 +3,17 @@
 # Xvfb screen): a window that a large picture would push below the screen is moved up just
 # enough and keeps its size, one that fits keeps its place, and the Open and Save dialogs come
 # up over the main window and on the screen.
+# The windows' chrome, read from the properties the program and the window manager set: the main
+# window a normal one fixed at its picture's size, the progress window a utility window and the
+# boxes and dialogs dialogs, none offering to maximise, the progress window not demanding
+# attention, each with the program's icon and wide enough for its whole title.
 # Usage: window_manager_test.sh path/to/imageproc
 set -euo pipefail
 
 program=${1:?usage: window_manager_test.sh path/to/imageproc}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e-lib.sh"
-[[ "${2:-}" == "--inside" ]] || rerun_in_x_server "$0" "$program" xprop xwininfo convert openbox
+[[ "${2:-}" == "--inside" ]] || rerun_in_x_server "$0" "$program" xprop xwininfo convert openbox fc-match
 
 work=$(mktemp -d)
 pid= wm=
@@ -93,6 +97,36 @@ dialog_over_main() {
   wait_gone "$pattern" || fail "Esc left the dialog '$pattern' up"
 }
 
+# The chrome of a window as the program sets it: its type, a fixed size (the minimum its
+# maximum), an icon, and a width that holds the title: the title in openbox's title font (bold, 8
+# points) and beside it the icon and the iconify, maximise and close buttons, each as wide as the
+# title bar (title_bar, of the main window's frame) is high.
+chrome_of() {
+  local id=$1 type=$2 what=$3 hints min max title text_width
+  xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "= _NET_WM_WINDOW_TYPE_$type\b" ||
+    fail "$what is not of the type $type: $(xprop -id "$id" _NET_WM_WINDOW_TYPE)"
+  hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*minimum size: //p' <<<"$hints") max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+  [[ -n $min && $min == "$max" ]] || fail "$what is not fixed: $hints"
+  xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (' || fail "$what has no icon of its own"
+  title=$(xprop -id "$id" WM_NAME | sed -E 's/^[^"]*"(.*)"$/\1/')
+  text_width=$(convert -font "$(fc-match -f '%{file}' 'sans:bold')" -pointsize 8 -density 96 \
+    label:"$title" -format %w info:)
+  frame_of "$id"
+  ((inner_width >= text_width + 4 * title_bar)) ||
+    fail "$what is $inner_width wide, too narrow for its title \"$title\" ($text_width) and its buttons"
+}
+
+# What the window manager allows and says of a window (xprop's lines for it): a size it does not
+# offer to maximise, and no demand for attention.
+managed_as_fixed() {
+  local lines=$1 what=$2
+  grep -q '_NET_WM_ALLOWED_ACTIONS(ATOM) = .*MOVE' <<<"$lines" || fail "$what was not managed: $lines"
+  ! grep -q MAXIMIZE <<<"$lines" || fail "$what can be maximised: $lines"
+  ! grep -q DEMANDS_ATTENTION <<<"$lines" || fail "$what demands attention: $lines"
+}
+managed() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS _NET_WM_STATE; }
+
 convert -size 800x800 gradient:red-blue -type TrueColor "BMP3:$work/large.bmp"
 convert -size 300x200 xc:'#808080' -type TrueColor "BMP3:$work/small.bmp"
 
@@ -130,4 +164,43 @@ settled_frame "$main"
 ((top == area_y && (left - small_left) ** 2 <= 1 && inner_height == large_height)) ||
   fail "opened through the dialog, the window is at $left,$top and $inner_height high"
 leave
-echo "PASS: the window stays on the screen and the file dialogs come over it, under a window manager"
+
+# The chrome of every window: the main window at rest, the box that ends a Diffuse, the
+# progress window (kept once made, hidden between runs: what the window manager says of it is
+# watched through a second run), and the Custom Filter dialog.
+start '^large\.bmp    \(800, 800\)$' "$work/large.bmp"
+title_bar=$e_top
+((title_bar > 0)) || fail "openbox gave the main window no title bar"
+chrome_of "$main" NORMAL "the main window"
+managed_as_fixed "$(managed "$main")" "the main window"
+diffuse() {
+  keys_to "$main" F10 Right Down Down Down Down Return
+  box=$(wait_window '^Image Processing$') || fail "Diffuse showed no message box at its end"
+  settled_frame "$box"
+}
+diffuse
+chrome_of "$box" DIALOG "the message box"
+managed_as_fixed "$(managed "$box")" "the message box"
+keys_to "$box" Return
+wait_gone '^Image Processing$' || fail "Return left the message box up"
+progress=$(xdotool search --name '^Diffusing image \.\.\.$' | head -n 1)
+[[ -n $progress ]] || fail "Diffuse made no progress window"
+chrome_of "$progress" UTILITY "the progress window"
+xprop -spy -id "$progress" _NET_WM_ALLOWED_ACTIONS _NET_WM_STATE >"$work/progress.spy" 2>&1 &
+spy=$!
+sleep 0.3
+diffuse
+kill "$spy"
+managed_as_fixed "$(cat "$work/progress.spy")" "the progress window"
+keys_to "$box" Return
+wait_gone '^Image Processing$' || fail "Return left the message box up"
+keys_to "$main" F10 Right Up Return
+custom=$(wait_window '^Custom Filter$') || fail "F10, Right, Up, Return showed no Custom Filter dialog"
+settled_frame "$custom"
+chrome_of "$custom" DIALOG "the Custom Filter dialog"
+managed_as_fixed "$(managed "$custom")" "the Custom Filter dialog"
+click_at "$custom" 202 $((180 + $(menu_bar_height "$custom" 202)))  # Cancel
+wait_gone '^Custom Filter$' || fail "Cancel left the Custom Filter dialog up"
+leave
+echo "ok: the main window, the progress window, the message box and the Custom Filter dialog have the chrome of their kind"
+echo "PASS: the window stays on the screen and the file dialogs come over it, and every window has the chrome of its kind, under a window manager"
