@@ -3,12 +3,89 @@
 #include <cassert>
 #include <cstddef>
 
+#include "platform/Cpu.h"
+#include "platform/Simd.h"
+
 namespace imageproc::api {
 
 namespace {
 
 std::uint32_t pixelOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return 0xFF000000u | std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+}
+
+// The pixels of columns `from` to width - 1 of a row whose channels of a pixel lie side by side,
+// red first (`step` 1) or blue first (`step` -1, with rgb at the red byte, the last of each
+// pixel's three).
+void packedPixelsPlain(const std::uint8_t* rgb, std::ptrdiff_t step, std::size_t from,
+                       std::size_t width, std::uint32_t* pixels) {
+    for (std::size_t x = from; x < width; ++x) {
+        const std::uint8_t* p = rgb + 3 * static_cast<std::ptrdiff_t>(x);
+        pixels[x] = pixelOf(p[0], p[step], p[2 * step]);
+    }
+}
+
+void rgbBytesPlain(const std::uint32_t* pixels, std::size_t from, std::size_t width,
+                   std::uint8_t* row) {
+    for (std::size_t x = from; x < width; ++x) {
+        // The low byte of each channel's place: the alpha byte is left out.
+        row[3 * x] = static_cast<std::uint8_t>(pixels[x] >> 16);
+        row[3 * x + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(pixels[x]);
+    }
+}
+
+#if IMAGEPROC_SIMD_SSSE3
+// Four pixels a step from 16 loaded bytes, of which the first 12 are theirs: a load never
+// reaches past the row's last byte, the rest of the row is left to the plain loop. Returns the
+// first column left.
+IMAGEPROC_TARGET_SSSE3 std::size_t packedPixelsSsse3(const std::uint8_t* rgb, std::ptrdiff_t step,
+                                                     std::size_t width, std::uint32_t* pixels) {
+    // Red first: bytes blue, green, red of pixel k at 3k + 2, 3k + 1, 3k. Blue first, loaded
+    // from the blue byte of pixel 0: at 3k, 3k + 1, 3k + 2.
+    const __m128i order = step > 0
+                              ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                              : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const std::uint8_t* first = step > 0 ? rgb : rgb - 2;
+    std::size_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x),
+                         _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    return x;
+}
+
+// Four pixels a step into 12 bytes of a 16-byte store, which stays within the row; the next
+// step's store writes over the four bytes beyond.
+IMAGEPROC_TARGET_SSSE3 std::size_t rgbBytesSsse3(const std::uint32_t* pixels, std::size_t width,
+                                                 std::uint8_t* row) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * x), _mm_shuffle_epi8(four, order));
+    }
+    return x;
+}
+#endif
+
+void packedPixels(const std::uint8_t* rgb, std::ptrdiff_t step, std::size_t width,
+                  std::uint32_t* pixels) {
+    std::size_t done = 0;
+#if IMAGEPROC_SIMD_SSSE3
+    if (cpu::allows(cpu::Level::Ssse3)) done = packedPixelsSsse3(rgb, step, width, pixels);
+#endif
+    packedPixelsPlain(rgb, step, done, width, pixels);
+}
+
+void rgbBytes(const std::uint32_t* pixels, std::size_t width, std::uint8_t* row) {
+    std::size_t done = 0;
+#if IMAGEPROC_SIMD_SSSE3
+    if (cpu::allows(cpu::Level::Ssse3)) done = rgbBytesSsse3(pixels, width, row);
+#endif
+    rgbBytesPlain(pixels, done, width, row);
 }
 
 }  // namespace
@@ -22,15 +99,17 @@ codecs::DecodeResult ArrayRowDecoder::readRows(std::uint32_t* out, std::ptrdiff_
                                                int count) {
     assert(next_ + count <= view_.height);
     const std::size_t width = static_cast<std::size_t>(width_);
+    const std::ptrdiff_t c = view_.channelStride;
+    // A pixel's three bytes side by side, in either order (RGB, or BGR as a reversed view of
+    // the channels gives them).
+    const bool sideBySide = view_.columnStride == 3 && (c == 1 || c == -1);
     for (int i = 0; i < count; ++i, ++next_) {
         const std::uint8_t* row = view_.data + next_ * view_.rowStride;
         std::uint32_t* pixels = out + i * stridePixels;
-        if (view_.packedRows()) {
-            for (std::size_t x = 0; x < width; ++x)
-                pixels[x] = pixelOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        if (sideBySide) {
+            packedPixels(row, c, width, pixels);
             continue;
         }
-        const std::ptrdiff_t c = view_.channelStride;
         for (std::size_t x = 0; x < width; ++x, row += view_.columnStride)
             pixels[x] = pixelOf(row[0], row[c], row[2 * c]);
     }
@@ -44,16 +123,9 @@ codecs::RowWriteResult ArrayRowEncoder::writeRows(const std::uint32_t* rows,
                                                   std::ptrdiff_t stridePixels, int count) {
     assert(next_ + count <= height_);
     const std::size_t width = static_cast<std::size_t>(width_);
-    for (int i = 0; i < count; ++i, ++next_) {
-        const std::uint32_t* pixels = rows + i * stridePixels;
-        std::uint8_t* row = out_ + static_cast<std::size_t>(next_) * width * 3;
-        for (std::size_t x = 0; x < width; ++x) {
-            // The low byte of each channel's place: the alpha byte is left out.
-            row[3 * x] = static_cast<std::uint8_t>(pixels[x] >> 16);
-            row[3 * x + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
-            row[3 * x + 2] = static_cast<std::uint8_t>(pixels[x]);
-        }
-    }
+    for (int i = 0; i < count; ++i, ++next_)
+        rgbBytes(rows + i * stridePixels, width,
+                 out_ + static_cast<std::size_t>(next_) * width * 3);
     return {};
 }
 
