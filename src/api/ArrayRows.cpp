@@ -71,19 +71,68 @@ IMAGEPROC_TARGET_SSSE3 std::size_t rgbBytesSsse3(const std::uint32_t* pixels, st
 }
 #endif
 
+#if IMAGEPROC_SIMD_AVX2
+// Eight pixels a step: the bytes of four in each half of a vector, shuffled as above. The second
+// half's load ends 28 bytes after the first's start, within the row.
+IMAGEPROC_TARGET_AVX2 std::size_t packedPixelsAvx2(const std::uint8_t* rgb, std::ptrdiff_t step,
+                                                   std::size_t width, std::uint32_t* pixels) {
+    const __m256i order =
+        step > 0 ? _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0,
+                                    -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                 : _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                    -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const std::uint8_t* first = step > 0 ? rgb : rgb - 2;
+    std::size_t x = 0;
+    for (; x + 10 <= width; x += 8) {
+        const __m256i bytes =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(first + 3 * x + 12),
+                                reinterpret_cast<const __m128i*>(first + 3 * x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(bytes, order), opaque));
+    }
+    return x;
+}
+
+// Eight pixels a step: each half's four shuffled into its first 12 bytes, the halves' 24 bytes
+// moved together and stored with 8 more, which the next step writes over; the store ends within
+// the row.
+IMAGEPROC_TARGET_AVX2 std::size_t rgbBytesAvx2(const std::uint32_t* pixels, std::size_t width,
+                                               std::uint8_t* row) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    std::size_t x = 0;
+    for (; x + 11 <= width; x += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(eight, order), together);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 3 * x), bytes);
+    }
+    return x;
+}
+#endif
+
 void packedPixels(const std::uint8_t* rgb, std::ptrdiff_t step, std::size_t width,
                   std::uint32_t* pixels) {
     std::size_t done = 0;
+#if IMAGEPROC_SIMD_AVX2
+    if (cpu::allows(cpu::Level::Avx2)) done = packedPixelsAvx2(rgb, step, width, pixels);
+#endif
 #if IMAGEPROC_SIMD_SSSE3
-    if (cpu::allows(cpu::Level::Ssse3)) done = packedPixelsSsse3(rgb, step, width, pixels);
+    if (done == 0 && cpu::allows(cpu::Level::Ssse3))
+        done = packedPixelsSsse3(rgb, step, width, pixels);
 #endif
     packedPixelsPlain(rgb, step, done, width, pixels);
 }
 
 void rgbBytes(const std::uint32_t* pixels, std::size_t width, std::uint8_t* row) {
     std::size_t done = 0;
+#if IMAGEPROC_SIMD_AVX2
+    if (cpu::allows(cpu::Level::Avx2)) done = rgbBytesAvx2(pixels, width, row);
+#endif
 #if IMAGEPROC_SIMD_SSSE3
-    if (cpu::allows(cpu::Level::Ssse3)) done = rgbBytesSsse3(pixels, width, row);
+    if (done == 0 && cpu::allows(cpu::Level::Ssse3)) done = rgbBytesSsse3(pixels, width, row);
 #endif
     rgbBytesPlain(pixels, done, width, row);
 }
