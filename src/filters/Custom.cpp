@@ -8,6 +8,7 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
+#include "filters/IntegerConvolution.h"
 #include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
@@ -185,6 +186,12 @@ void ConvolutionRows::computeRow(const KernelSettings& settings, const RecordRow
         return;
     }
 #if IMAGEPROC_SIMD_AVX2
+    if (const auto integer = IntegerConvolution::of(settings, radius);
+        integer && integer->exactFor(integer->largestChannel(records, y, x0, x1))) {
+        lastPath_ = Path::Integer;
+        integer->computeRow(records, y, x0, x1, reinterpret_cast<std::int16_t*>(out.data()));
+        return;
+    }
     const int side = 2 * radius + 1;
     const int pixels = x1 - x0 + 1;
     RowJob job{};

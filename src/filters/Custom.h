@@ -113,7 +113,7 @@ public:
         Reference,  // ConvolutionRule for every pixel
     };
     // How the last row was computed.
-    enum class Path { Reference, Vector, VectorSaturating };
+    enum class Path { Reference, Vector, VectorSaturating, Integer };
 
     explicit ConvolutionRows(Engine engine = Engine::Automatic);
 

@@ -60,13 +60,19 @@ private:
     std::shared_ptr<const std::vector<DiscBands>> discs_;
     std::int32_t halo_ = 0;
 
+    // One condition for each kind of waiter, so that a change wakes only a thread it concerns:
+    // the decoder waits for a spare job, the painters for a decoded band, the encoder for its
+    // next band painted. A stop wakes all three.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable spareReady_;
+    std::condition_variable decodedReady_;
+    std::condition_variable paintedReady_;
     std::deque<std::unique_ptr<BandJob>> decoded_;              // waiting for a painter
     std::map<std::int32_t, std::unique_ptr<BandJob>> painted_;  // waiting for the encoder
     std::vector<std::unique_ptr<BandJob>> spare_;
     std::size_t made_ = 0;  // jobs made so far, at most maxJobs_
     std::size_t maxJobs_;
+    std::int32_t encoding_ = 0;  // the band the encoder waits for
     bool decodingDone_ = false;
     bool stopped_ = false;
     std::exception_ptr failure_;
@@ -95,12 +101,14 @@ void Flow::stop(std::exception_ptr failure) {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
     if (failure && !failure_) failure_ = failure;
-    changed_.notify_all();
+    spareReady_.notify_all();
+    decodedReady_.notify_all();
+    paintedReady_.notify_all();
 }
 
 std::unique_ptr<BandJob> Flow::freeJob() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !spare_.empty() || made_ < maxJobs_; });
+    spareReady_.wait(lock, [&] { return stopped_ || !spare_.empty() || made_ < maxJobs_; });
     if (stopped_) return nullptr;
     if (!spare_.empty()) {
         std::unique_ptr<BandJob> job = std::move(spare_.back());
@@ -154,7 +162,8 @@ void Flow::paintBands() {
             std::unique_ptr<BandJob> job;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || decodingDone_ || !decoded_.empty(); });
+                decodedReady_.wait(lock,
+                                   [&] { return stopped_ || decodingDone_ || !decoded_.empty(); });
                 if (stopped_ || decoded_.empty()) break;
                 job = std::move(decoded_.front());
                 decoded_.pop_front();
@@ -174,8 +183,9 @@ void Flow::paintBands() {
                           RecordRows(records.data(), stride, job->inputFrom,
                                      job->inputFrom + job->inputRows - 1, width_));
             const std::lock_guard lock(mutex_);
+            const bool next = job->band == encoding_;
             painted_.emplace(job->band, std::move(job));
-            changed_.notify_all();
+            if (next) paintedReady_.notify_one();
         }
         const std::lock_guard lock(mutex_);
         for (std::size_t s = 0; s < seconds_.size(); ++s)
@@ -191,7 +201,8 @@ void Flow::encodeBands() {
             std::unique_ptr<BandJob> job;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || painted_.count(band) > 0; });
+                encoding_ = band;
+                paintedReady_.wait(lock, [&] { return stopped_ || painted_.count(band) > 0; });
                 if (stopped_) return;
                 job = std::move(painted_.at(band));
                 painted_.erase(band);
@@ -201,7 +212,7 @@ void Flow::encodeBands() {
             if (options_.rowsDone) options_.rowsDone(job->first + job->rows);
             const std::lock_guard lock(mutex_);
             spare_.push_back(std::move(job));
-            changed_.notify_all();
+            spareReady_.notify_one();
             if (!written.ok()) {
                 result_.written = written;
                 stopped_ = true;
@@ -231,7 +242,7 @@ PipelineResult Flow::run() {
             }
             const std::lock_guard lock(mutex_);
             decoded_.push_back(std::move(job));
-            changed_.notify_all();
+            decodedReady_.notify_one();
         }
     } catch (...) {
         stop(std::current_exception());
@@ -239,7 +250,7 @@ PipelineResult Flow::run() {
     {
         const std::lock_guard lock(mutex_);
         decodingDone_ = true;
-        changed_.notify_all();
+        decodedReady_.notify_all();
     }
     if (encoder.joinable()) encoder.join();
     stop();  // the painters end once the encoder has every band, or nothing more comes
