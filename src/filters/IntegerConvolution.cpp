@@ -20,6 +20,10 @@ namespace imageproc {
 // wherever v is not a half. v is a half only where 2n / |d| is odd, which needs |d| even; an even
 // |d| that is a power of two has an exact reciprocal, and with any other even |d| the final
 // value takes the rule's own division and sum.
+//
+// In single precision, fma(a, 1 / d, b) lies within |v| x 2^-23 of v: 2^-24 from the reciprocal,
+// as much again from the one rounding. With |a| at most A, |v| |d| is at most A + |b| |d|, and
+// where that is at most 2^21 the error stays below 1 / (4 |d|), within the same margin.
 
 std::optional<IntegerConvolution> IntegerConvolution::of(const KernelSettings& settings,
                                                          int radius) {
@@ -94,51 +98,73 @@ IMAGEPROC_TARGET_AVX2 inline void sums(const Reads& reads, std::size_t i, __m256
     }
 }
 
+using Finish = IntegerConvolution::Finish;
+
 struct Final {
     __m256d divisor;  // d, or 1 / d by reciprocal
     __m256d bias;
+    __m256 single;  // 1 / d, for Finish::Single
+    __m256 singleBias;
 };
 
 // |a / d + b| of four accumulators, to the nearest integer (in the processor's rounding, nearest
 // with ties to even); at most 65536, which the packing below saturates to 32767.
-template <bool kByReciprocal>
+template <Finish kFinish>
 IMAGEPROC_TARGET_AVX2 inline __m128i finishFour(__m128i acc, const Final& f) {
     const __m256d a = _mm256_cvtepi32_pd(acc);
-    const __m256d v = kByReciprocal ? _mm256_fmadd_pd(a, f.divisor, f.bias)
-                                    : _mm256_add_pd(_mm256_div_pd(a, f.divisor), f.bias);
+    const __m256d v = kFinish == Finish::Double
+                          ? _mm256_fmadd_pd(a, f.divisor, f.bias)
+                          : _mm256_add_pd(_mm256_div_pd(a, f.divisor), f.bias);
     return _mm256_cvtpd_epi32(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v));
 }
 
-template <bool kByReciprocal>
+// The same of eight, in single precision.
+IMAGEPROC_TARGET_AVX2 inline __m256i finishEight(__m128i acc, const Final& f) {
+    const __m256 v =
+        _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(acc)), f.single, f.singleBias);
+    return _mm256_cvtps_epi32(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), v));
+}
+
+template <Finish kFinish>
 IMAGEPROC_TARGET_AVX2 inline void finishSixteen(__m256i acc, const Final& f, std::int16_t* out) {
     const __m128i low = _mm256_castsi256_si128(acc);
     const __m128i high = _mm256_extracti128_si256(acc, 1);
-    const __m128i n0 = finishFour<kByReciprocal>(_mm_cvtepi16_epi32(low), f);
-    const __m128i n1 = finishFour<kByReciprocal>(_mm_cvtepi16_epi32(_mm_srli_si128(low, 8)), f);
-    const __m128i n2 = finishFour<kByReciprocal>(_mm_cvtepi16_epi32(high), f);
-    const __m128i n3 = finishFour<kByReciprocal>(_mm_cvtepi16_epi32(_mm_srli_si128(high, 8)), f);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(n0, n1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_packs_epi32(n2, n3));
+    if constexpr (kFinish == Finish::Single) {
+        // The packing interleaves the halves' quarters: 0 to 3 of low, 0 to 3 of high, then the
+        // rest; the permutation puts them back in order.
+        const __m256i packed = _mm256_packs_epi32(finishEight(low, f), finishEight(high, f));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    } else {
+        const __m128i n0 = finishFour<kFinish>(_mm_cvtepi16_epi32(low), f);
+        const __m128i n1 = finishFour<kFinish>(_mm_cvtepi16_epi32(_mm_srli_si128(low, 8)), f);
+        const __m128i n2 = finishFour<kFinish>(_mm_cvtepi16_epi32(high), f);
+        const __m128i n3 = finishFour<kFinish>(_mm_cvtepi16_epi32(_mm_srli_si128(high, 8)), f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(n0, n1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_packs_epi32(n2, n3));
+    }
 }
 
 // Lanes 0 to lanes - 1, 64 a pass, then 16; a last piece of fewer than 16 is made again from 16
 // before the row's end (the same values), so every load stays within the row's neighbours.
-template <bool kByReciprocal>
+template <Finish kFinish>
 IMAGEPROC_TARGET_AVX2 void sumRow(const Reads& reads, std::size_t lanes, double divisor,
                                   double bias, std::int16_t* out) {
     assert(lanes >= 16 && "a vector of lanes at least");
-    const Final f{_mm256_set1_pd(kByReciprocal ? 1.0 / divisor : divisor), _mm256_set1_pd(bias)};
+    const Final f{_mm256_set1_pd(kFinish == Finish::Division ? divisor : 1.0 / divisor),
+                  _mm256_set1_pd(bias), _mm256_set1_ps(static_cast<float>(1.0 / divisor)),
+                  _mm256_set1_ps(static_cast<float>(bias))};
     std::size_t i = 0;
     __m256i acc[4];
     for (; i + 64 <= lanes; i += 64) {
         sums<4>(reads, i, acc);
         for (int v = 0; v < 4; ++v)
-            finishSixteen<kByReciprocal>(acc[v], f, out + i + 16 * v);
+            finishSixteen<kFinish>(acc[v], f, out + i + 16 * v);
     }
     for (; i < lanes; i += 16) {
         i = std::min(i, lanes - 16);
         sums<1>(reads, i, acc);
-        finishSixteen<kByReciprocal>(acc[0], f, out + i);
+        finishSixteen<kFinish>(acc[0], f, out + i);
     }
 }
 
@@ -175,7 +201,14 @@ int IntegerConvolution::largestChannel(const RecordRows& records, int y, int x0,
     return largest;
 }
 
-void IntegerConvolution::computeRow(const RecordRows& records, int y, int x0, int x1,
+IntegerConvolution::Finish IntegerConvolution::finishFor(int largest) const {
+    if (!byReciprocal_) return Finish::Division;
+    const std::int64_t most =
+        largest * weightSum_ + std::int64_t{std::abs(bias_)} * std::abs(divisor_);
+    return most <= kSingleMost ? Finish::Single : Finish::Double;
+}
+
+void IntegerConvolution::computeRow(const RecordRows& records, int y, int x0, int x1, int largest,
                                     std::int16_t* out) const {
     const int pixels = x1 - x0 + 1;
     const std::int16_t* rows[5];
@@ -191,10 +224,16 @@ void IntegerConvolution::computeRow(const RecordRows& records, int y, int x0, in
                 reads.weights[reads.runs++] = terms_[t].weight;
             reads.ends[reads.runs - 1] = t + 1;
         }
-        if (byReciprocal_) {
-            sumRow<true>(reads, lanes, divisor_, bias_, out);
-        } else {
-            sumRow<false>(reads, lanes, divisor_, bias_, out);
+        switch (finishFor(largest)) {
+            case Finish::Single:
+                sumRow<Finish::Single>(reads, lanes, divisor_, bias_, out);
+                break;
+            case Finish::Double:
+                sumRow<Finish::Double>(reads, lanes, divisor_, bias_, out);
+                break;
+            case Finish::Division:
+                sumRow<Finish::Division>(reads, lanes, divisor_, bias_, out);
+                break;
         }
         return;
     }

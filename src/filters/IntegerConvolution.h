@@ -32,10 +32,22 @@ public:
     int largestChannel(const RecordRows& records, int y, int x0, int x1) const;
 
     // The channels of columns x0 to x1 of row y into out, 3 x (x1 - x0 + 1) of them, each the
-    // rule's; the row's channels must be ones exactFor allows. Takes AVX2.
-    void computeRow(const RecordRows& records, int y, int x0, int x1, std::int16_t* out) const;
+    // rule's; the row's channels must be at most `largest` in magnitude, which exactFor must
+    // allow. Takes AVX2 for rows of 6 pixels or more.
+    void computeRow(const RecordRows& records, int y, int x0, int x1, int largest,
+                    std::int16_t* out) const;
+
+    // How the final value is made (see the source).
+    enum class Finish {
+        Single,    // by the reciprocal in single precision, where the values are small enough
+        Double,    // by the reciprocal in double precision
+        Division,  // as the rule makes it: an even divisor other than a power of two
+    };
+    Finish finishFor(int largest) const;
 
 private:
+    static constexpr std::int64_t kSingleMost = std::int64_t{1} << 21;
+
     IntegerConvolution() = default;
 
     // A term: its weight, and where it reads, as a source row (0 to 2 radius) and a channel

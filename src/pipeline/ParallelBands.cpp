@@ -181,7 +181,7 @@ void Flow::paintBands() {
             rows.stride = static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)) * width_;
             painter.paint(job->first, rows,
                           RecordRows(records.data(), stride, job->inputFrom,
-                                     job->inputFrom + job->inputRows - 1, width_));
+                                     job->inputFrom + job->inputRows - 1, width_, kChannelMost));
             const std::lock_guard lock(mutex_);
             const bool next = job->band == encoding_;
             painted_.emplace(job->band, std::move(job));
