@@ -88,7 +88,9 @@ int threadsOf(const py::object& threads) {
 void raise(const api::Failure& failure) {
     switch (failure.kind) {
         case api::Failure::Kind::Memory:
-            throw std::bad_alloc();
+            // The program's words, not the C++ library's.
+            PyErr_SetString(PyExc_MemoryError, failure.reason.c_str());
+            throw py::error_already_set();
         case api::Failure::Kind::File: {
             const py::str file =
                 py::module_::import("os").attr("fsdecode")(py::bytes(failure.file));
