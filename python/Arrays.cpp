@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "python/ResultMemory.h"
+
 namespace imageproc::python {
 
 namespace {
@@ -42,8 +44,20 @@ api::RgbView viewOf(const py::array& picture) {
 }
 
 py::array_t<std::uint8_t> newPicture(std::int64_t width, std::int64_t height) {
+    // The picture's limit keeps the product far from overflowing.
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    void* block = ResultMemory::take(bytes);
+    if (!block) raise(api::Failure::memory());
+    py::capsule owner;
+    try {
+        owner = py::capsule(block, [](void* given) { ResultMemory::give(given); });
+    } catch (...) {
+        ResultMemory::give(block);
+        throw;
+    }
     return py::array_t<std::uint8_t>(
-        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
+        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}},
+        static_cast<std::uint8_t*>(block), owner);
 }
 
 api::Kernel kernelOf(const py::object& kernel, double divisor, double bias) {

@@ -205,8 +205,8 @@ MEMORY_CASES = {
     "the bands' rows on several threads": (
         400, 200_000, 300 << 20, "imageproc.custom(picture, np.ones((5, 5)), threads=4)",
         "not enough memory"),
-    # Not even the result's 2.4 GB: numpy's words.
-    "the result": (40_000, 20_000, 400 << 20, "imageproc.emboss(picture)", "Unable to allocate"),
+    # Not even the result's 2.4 GB.
+    "the result": (40_000, 20_000, 400 << 20, "imageproc.emboss(picture)", "not enough memory"),
 }
 
 
@@ -222,3 +222,25 @@ def test_memory_that_runs_out_is_a_memory_error(height, width, limit, call, word
     said, then = done.stdout.splitlines()
     assert said.startswith("MemoryError: " + words), said
     assert then == "then (8, 8, 3)"
+
+
+def test_results_are_arrays_of_their_own():
+    # A result's memory is kept for the next result once its array is gone: never while it
+    # lives, nor while a view of it does.
+    first = imageproc.smooth(BASE)
+    expected = first.copy()
+    view = imageproc.emboss(BASE)[2:5]
+    view_expected = view.copy()
+    for command in ["sharpen", "solarize", "diffuse", "smooth"]:
+        for _ in range(3):
+            other = getattr(imageproc, command)(BASE)
+            assert not np.shares_memory(other, first) and not np.shares_memory(other, view)
+            other[:] = 7
+            del other
+    assert np.array_equal(first, expected) and np.array_equal(view, view_expected)
+    assert first.flags.writeable and first.flags.c_contiguous and first.shape == BASE.shape
+    first[0, 0] = 1  # writable as any array
+    # Larger and smaller results than the kept ones.
+    for height, width in [(600, 800), (1, 1), (800, 800), (3, 2000)]:
+        picture = noise(height, width)
+        assert np.array_equal(imageproc.run(picture, []), picture)
