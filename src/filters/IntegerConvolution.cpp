@@ -208,8 +208,8 @@ IntegerConvolution::Finish IntegerConvolution::finishFor(int largest) const {
     return most <= kSingleMost ? Finish::Single : Finish::Double;
 }
 
-void IntegerConvolution::computeRow(const RecordRows& records, int y, int x0, int x1, int largest,
-                                    std::int16_t* out) const {
+void IntegerConvolution::computeRow(const RecordRows& records, int y, int x0, int x1,
+                                    [[maybe_unused]] int largest, std::int16_t* out) const {
     const int pixels = x1 - x0 + 1;
     const std::int16_t* rows[5];
     for (int dy = 0; dy <= 2 * radius_; ++dy)
