@@ -44,8 +44,12 @@ api::RgbView viewOf(const py::array& picture) {
 }
 
 py::array_t<std::uint8_t> newPicture(std::int64_t width, std::int64_t height) {
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(height),
+                                         static_cast<py::ssize_t>(width), py::ssize_t{3}};
     // The picture's limit keeps the product far from overflowing.
     const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    // A large result is numpy's own, whose memory it asks to be in huge pages.
+    if (bytes > ResultMemory::kKeptBytes) return py::array_t<std::uint8_t>(shape);
     void* block = ResultMemory::take(bytes);
     if (!block) raise(api::Failure::memory());
     py::capsule owner;
@@ -55,9 +59,7 @@ py::array_t<std::uint8_t> newPicture(std::int64_t width, std::int64_t height) {
         ResultMemory::give(block);
         throw;
     }
-    return py::array_t<std::uint8_t>(
-        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}},
-        static_cast<std::uint8_t*>(block), owner);
+    return py::array_t<std::uint8_t>(shape, static_cast<std::uint8_t*>(block), owner);
 }
 
 api::Kernel kernelOf(const py::object& kernel, double divisor, double bias) {

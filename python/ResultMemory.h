@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-// The memory of the module's result arrays. A result's block is kept when its array is gone,
-// within a small budget, and the next result that fits takes it: its pages are already the
-// process's, so the pixels are written without a page fault on each page, which on an 800 x 800
-// picture costs more than the filter (the C library gives a large block's pages back to the
-// system when it is freed, and makes them again when they are next written).
+// The memory of the module's small result arrays (of kKeptBytes at most). A result's block is kept
+// when its array is gone, within a small budget, and the next result that fits takes it: its pages
+// are already the process's, so the pixels are written without a page fault on each page, which on
+// an 800 x 800 picture costs more than the filter (the C library gives a large block's pages back
+// to the system when it is freed, and makes them again when they are next written).
 
 namespace imageproc::python {
 

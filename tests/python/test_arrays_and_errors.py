@@ -205,8 +205,10 @@ MEMORY_CASES = {
     "the bands' rows on several threads": (
         400, 200_000, 300 << 20, "imageproc.custom(picture, np.ones((5, 5)), threads=4)",
         "not enough memory"),
-    # Not even the result's 2.4 GB.
-    "the result": (40_000, 20_000, 400 << 20, "imageproc.emboss(picture)", "not enough memory"),
+    # Not even the result's 2.4 GB, which numpy makes: its words.
+    "the result": (40_000, 20_000, 400 << 20, "imageproc.emboss(picture)", "Unable to allocate"),
+    # Nor the memory of a small one.
+    "a small result": (3000, 3000, 0, "imageproc.emboss(picture)", "not enough memory"),
 }
 
 
