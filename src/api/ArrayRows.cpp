@@ -146,14 +146,21 @@ ArrayRowDecoder::ArrayRowDecoder(const RgbView& view) : view_(view) {
 
 codecs::DecodeResult ArrayRowDecoder::readRows(std::uint32_t* out, std::ptrdiff_t stridePixels,
                                                int count) {
-    assert(next_ + count <= view_.height);
+    readRowsAt(static_cast<std::int32_t>(next_), out, stridePixels, count);
+    next_ += count;
+    return codecs::DecodeResult::ok();
+}
+
+void ArrayRowDecoder::readRowsAt(std::int32_t first, std::uint32_t* out,
+                                 std::ptrdiff_t stridePixels, std::int32_t count) const {
+    assert(first >= 0 && first + std::int64_t{count} <= view_.height);
     const std::size_t width = static_cast<std::size_t>(width_);
     const std::ptrdiff_t c = view_.channelStride;
     // A pixel's three bytes side by side, in either order (RGB, or BGR as a reversed view of
     // the channels gives them).
     const bool sideBySide = view_.columnStride == 3 && (c == 1 || c == -1);
-    for (int i = 0; i < count; ++i, ++next_) {
-        const std::uint8_t* row = view_.data + next_ * view_.rowStride;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t* row = view_.data + (first + std::int64_t{i}) * view_.rowStride;
         std::uint32_t* pixels = out + i * stridePixels;
         if (sideBySide) {
             packedPixels(row, c, width, pixels);
@@ -162,7 +169,6 @@ codecs::DecodeResult ArrayRowDecoder::readRows(std::uint32_t* out, std::ptrdiff_
         for (std::size_t x = 0; x < width; ++x, row += view_.columnStride)
             pixels[x] = pixelOf(row[0], row[c], row[2 * c]);
     }
-    return codecs::DecodeResult::ok();
 }
 
 ArrayRowEncoder::ArrayRowEncoder(std::uint8_t* out, int width, int height)
@@ -170,12 +176,19 @@ ArrayRowEncoder::ArrayRowEncoder(std::uint8_t* out, int width, int height)
 
 codecs::RowWriteResult ArrayRowEncoder::writeRows(const std::uint32_t* rows,
                                                   std::ptrdiff_t stridePixels, int count) {
-    assert(next_ + count <= height_);
-    const std::size_t width = static_cast<std::size_t>(width_);
-    for (int i = 0; i < count; ++i, ++next_)
-        rgbBytes(rows + i * stridePixels, width,
-                 out_ + static_cast<std::size_t>(next_) * width * 3);
+    writeRowsAt(static_cast<std::int32_t>(next_), rows, stridePixels, count);
+    next_ += count;
     return {};
+}
+
+void ArrayRowEncoder::writeRowsAt(std::int32_t first, const std::uint32_t* rows,
+                                  std::ptrdiff_t stridePixels, std::int32_t count) {
+    assert(first >= 0 && first + std::int64_t{count} <= height_);
+    const std::size_t width = static_cast<std::size_t>(width_);
+    for (std::int32_t i = 0; i < count; ++i) {
+        rgbBytes(rows + i * stridePixels, width,
+                 out_ + static_cast<std::size_t>(first + i) * width * 3);
+    }
 }
 
 }  // namespace imageproc::api

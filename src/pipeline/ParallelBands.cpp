@@ -12,6 +12,7 @@
 
 #include "filters/Colour.h"
 #include "pipeline/BandSteps.h"
+#include "pipeline/RowsInMemory.h"
 
 namespace imageproc::pipeline {
 
@@ -54,6 +55,9 @@ private:
 
     codecs::RowDecoder& in_;
     codecs::RowEncoder& out_;
+    // Where the rows lie in memory: each painter reads its band's rows, or writes its results.
+    const RowsReadAnywhere* readAnywhere_;
+    RowsWrittenAnywhere* writeAnywhere_;
     const std::vector<Step>& steps_;
     const PipelineOptions& options_;
     const std::int32_t width_, height_, bandRows_, bands_;
@@ -84,6 +88,8 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
            std::int32_t bandRows, const PipelineOptions& options)
     : in_(in),
       out_(out),
+      readAnywhere_(dynamic_cast<const RowsReadAnywhere*>(&in)),
+      writeAnywhere_(dynamic_cast<RowsWrittenAnywhere*>(&out)),
       steps_(steps),
       options_(options),
       width_(in.width()),
@@ -132,6 +138,7 @@ bool Flow::decodeBand(std::int32_t band, BandJob& job, Carry& carry) {
     job.inputFrom = std::max(0, job.first - halo_);
     const std::int32_t inputEnd = std::min(height_, job.first + job.rows + halo_);
     job.inputRows = inputEnd - job.inputFrom;
+    if (readAnywhere_) return true;  // the painter reads them
     const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width_);
     const std::int32_t carried = std::max(0, carry.end - job.inputFrom);
     if (carried > 0) {
@@ -168,6 +175,9 @@ void Flow::paintBands() {
                 job = std::move(decoded_.front());
                 decoded_.pop_front();
             }
+            if (readAnywhere_)
+                readAnywhere_->readRowsAt(job->inputFrom, job->pixels.data(), width_,
+                                          job->inputRows);
             for (std::int32_t i = 0; i < job->inputRows; ++i) {
                 channelsOfRow(
                     std::span(job->pixels.data() + static_cast<std::size_t>(i) * width_,
@@ -182,6 +192,9 @@ void Flow::paintBands() {
             painter.paint(job->first, rows,
                           RecordRows(records.data(), stride, job->inputFrom,
                                      job->inputFrom + job->inputRows - 1, width_, kChannelMost));
+            if (writeAnywhere_)
+                writeAnywhere_->writeRowsAt(job->first, job->row(job->first, width_), width_,
+                                            job->rows);
             const std::lock_guard lock(mutex_);
             const bool next = job->band == encoding_;
             painted_.emplace(job->band, std::move(job));
@@ -207,8 +220,10 @@ void Flow::encodeBands() {
                 job = std::move(painted_.at(band));
                 painted_.erase(band);
             }
+            // Written by its painter, or here, in order.
             const codecs::RowWriteResult written =
-                out_.writeRows(job->row(job->first, width_), width_, job->rows);
+                writeAnywhere_ ? codecs::RowWriteResult{}
+                               : out_.writeRows(job->row(job->first, width_), width_, job->rows);
             if (options_.rowsDone) options_.rowsDone(job->first + job->rows);
             const std::lock_guard lock(mutex_);
             spare_.push_back(std::move(job));
