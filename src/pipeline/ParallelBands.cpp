@@ -58,6 +58,9 @@ private:
     // Where the rows lie in memory: each painter reads its band's rows, or writes its results.
     const RowsReadAnywhere* readAnywhere_;
     RowsWrittenAnywhere* writeAnywhere_;
+    // Whether the bands go through the encoding thread in order: unless their painters write them
+    // and nobody counts the rows done.
+    bool inOrder_ = true;
     const std::vector<Step>& steps_;
     const PipelineOptions& options_;
     const std::int32_t width_, height_, bandRows_, bands_;
@@ -101,6 +104,7 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
       seconds_(steps.size(), 0.0) {
     for (const Step& step : steps)
         halo_ = std::max(halo_, reachOf(step));
+    inOrder_ = !writeAnywhere_ || options.rowsDone;
 }
 
 void Flow::stop(std::exception_ptr failure) {
@@ -196,6 +200,11 @@ void Flow::paintBands() {
                 writeAnywhere_->writeRowsAt(job->first, job->row(job->first, width_), width_,
                                             job->rows);
             const std::lock_guard lock(mutex_);
+            if (!inOrder_) {  // nothing waits for the bands before it
+                spare_.push_back(std::move(job));
+                spareReady_.notify_one();
+                continue;
+            }
             const bool next = job->band == encoding_;
             painted_.emplace(job->band, std::move(job));
             if (next) paintedReady_.notify_one();
@@ -245,7 +254,7 @@ PipelineResult Flow::run() {
     try {
         for (int t = 0; t < options_.threads; ++t)
             painters.emplace_back([this] { paintBands(); });
-        encoder = std::thread([this] { encodeBands(); });
+        if (inOrder_) encoder = std::thread([this] { encodeBands(); });
         Carry carry;
         carry.pixels.resize(static_cast<std::size_t>(width_) * 2 * halo_);
         for (std::int32_t band = 0; band < bands_; ++band) {
@@ -267,8 +276,10 @@ PipelineResult Flow::run() {
         decodingDone_ = true;
         decodedReady_.notify_all();
     }
-    if (encoder.joinable()) encoder.join();
-    stop();  // the painters end once the encoder has every band, or nothing more comes
+    if (encoder.joinable()) {
+        encoder.join();
+        stop();  // the painters end once the encoder has every band, or nothing more comes
+    }
     for (std::thread& painter : painters)
         painter.join();
     if (failure_) std::rethrow_exception(failure_);
