@@ -68,6 +68,19 @@ void runPipeline(benchmark::State& state, std::vector<pipeline::Step> plan) {
     state.SetItemsProcessed(state.iterations() * std::int64_t{width} * height);
 }
 
+// Custom Filter with a 5 x 5 Gaussian of whole weights, divided by their sum: the integer form.
+pipeline::Step gaussian5x5() {
+    pipeline::Step step{pipeline::StepKind::Custom};
+    constexpr float kRow[5] = {1, 2, 3, 2, 1};
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c)
+            step.kernel.FilterKernel[r][c] = kRow[r] * kRow[c];
+    }
+    step.kernel.FilterDivisor = 81;
+    step.radius = 2;
+    return step;
+}
+
 void registerAll() {
     using pipeline::Step;
     using pipeline::StepKind;
@@ -78,6 +91,7 @@ void registerAll() {
         {"pipeline/smooth", {Step{StepKind::Smooth}}},
         {"pipeline/diffuse", {Step{StepKind::Diffuse}}},
         {"pipeline/pixelize", {Step{StepKind::Pixelize}}},
+        {"pipeline/custom5x5", {gaussian5x5()}},
         {"pipeline/smooth,pixelize,emboss",
          {Step{StepKind::Smooth}, Step{StepKind::Pixelize}, Step{StepKind::Emboss}}},
     };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "python/ResultMemory.h"
+
 namespace imageproc::python {
 
 namespace {
@@ -42,8 +44,22 @@ api::RgbView viewOf(const py::array& picture) {
 }
 
 py::array_t<std::uint8_t> newPicture(std::int64_t width, std::int64_t height) {
-    return py::array_t<std::uint8_t>(
-        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(height),
+                                         static_cast<py::ssize_t>(width), py::ssize_t{3}};
+    // The picture's limit keeps the product far from overflowing.
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    // A large result is numpy's own, whose memory it asks to be in huge pages.
+    if (bytes > ResultMemory::kKeptBytes) return py::array_t<std::uint8_t>(shape);
+    void* block = ResultMemory::take(bytes);
+    if (!block) raise(api::Failure::memory());
+    py::capsule owner;
+    try {
+        owner = py::capsule(block, [](void* given) { ResultMemory::give(given); });
+    } catch (...) {
+        ResultMemory::give(block);
+        throw;
+    }
+    return py::array_t<std::uint8_t>(shape, static_cast<std::uint8_t*>(block), owner);
 }
 
 api::Kernel kernelOf(const py::object& kernel, double divisor, double bias) {
@@ -88,7 +104,9 @@ int threadsOf(const py::object& threads) {
 void raise(const api::Failure& failure) {
     switch (failure.kind) {
         case api::Failure::Kind::Memory:
-            throw std::bad_alloc();
+            // The program's words, not the C++ library's.
+            PyErr_SetString(PyExc_MemoryError, failure.reason.c_str());
+            throw py::error_already_set();
         case api::Failure::Kind::File: {
             const py::str file =
                 py::module_::import("os").attr("fsdecode")(py::bytes(failure.file));

@@ -8,6 +8,7 @@
 
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
+#include "filters/IntegerConvolution.h"
 #include "filters/RecordRows.h"
 #include "platform/Cpu.h"
 #include "platform/Simd.h"
@@ -172,6 +173,22 @@ bool ConvolutionRows::vectorsAvailable() {
 #endif
 }
 
+const IntegerConvolution* ConvolutionRows::integerFor(const KernelSettings& settings, int radius) {
+    // Compared as bytes: a change of any bit, a zero's sign included, makes the form again.
+    const bool same =
+        integerRadius_ == radius &&
+        std::memcmp(&integerOf_.FilterKernel, &settings.FilterKernel, sizeof(Kernel)) == 0 &&
+        integerOf_.FilterDivisor == settings.FilterDivisor &&
+        integerOf_.FilterBias == settings.FilterBias;
+    if (!same) {
+        integerOf_ = {settings.FilterKernel, settings.FilterDivisor, settings.FilterBias};
+        integerRadius_ = radius;
+        const std::optional<IntegerConvolution> made = IntegerConvolution::of(settings, radius);
+        integer_ = made ? std::make_shared<const IntegerConvolution>(*made) : nullptr;
+    }
+    return integer_.get();
+}
+
 void ConvolutionRows::computeRow(const KernelSettings& settings, const RecordRows& records,
                                  int radius, int y, int x0, int x1, std::span<Rgb16> out) {
     if (x1 < x0) return;
@@ -185,6 +202,16 @@ void ConvolutionRows::computeRow(const KernelSettings& settings, const RecordRow
         return;
     }
 #if IMAGEPROC_SIMD_AVX2
+    if (const IntegerConvolution* integer = integerFor(settings, radius)) {
+        const int largest =
+            records.largest < 32768 ? records.largest : integer->largestChannel(records, y, x0, x1);
+        if (integer->exactFor(largest)) {
+            lastPath_ = Path::Integer;
+            integer->computeRow(records, y, x0, x1, largest,
+                                reinterpret_cast<std::int16_t*>(out.data()));
+            return;
+        }
+    }
     const int side = 2 * radius + 1;
     const int pixels = x1 - x0 + 1;
     RowJob job{};

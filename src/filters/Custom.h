@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 
 namespace imageproc {
 
+class IntegerConvolution;
 class RunEnvironment;
 
 // The custom filter: a correlation of the stored neighbourhood with FilterKernel, the
@@ -113,7 +115,7 @@ public:
         Reference,  // ConvolutionRule for every pixel
     };
     // How the last row was computed.
-    enum class Path { Reference, Vector, VectorSaturating };
+    enum class Path { Reference, Vector, VectorSaturating, Integer };
 
     explicit ConvolutionRows(Engine engine = Engine::Automatic);
 
@@ -132,10 +134,17 @@ public:
     static bool vectorsAvailable();
 
 private:
+    // The integer form of these settings, or null where they have none.
+    const IntegerConvolution* integerFor(const KernelSettings& settings, int radius);
+
     bool useVectors_;
     Path lastPath_ = Path::Reference;
     std::vector<double> sources_;        // the 2r + 1 source rows, channels as doubles
     std::vector<std::int16_t> results_;  // the output channels, in store order
+    // The integer form of the last settings it was asked for, made again when they change.
+    std::shared_ptr<const IntegerConvolution> integer_;
+    CustomKernel integerOf_;
+    int integerRadius_ = 0;
 };
 
 // The rule for the frame, with the row form behind it.

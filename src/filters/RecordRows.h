@@ -29,11 +29,19 @@ struct RecordRows {
     std::int32_t firstRow = 0;
     std::int32_t lastRow = -1;
     std::int32_t columns = 0;
+    // No channel's magnitude exceeds it: 255 where the records were made from a picture's pixels
+    // (channelsOf), 32768, anything, where that is not known.
+    std::int32_t largest = 32768;
 
     RecordRows() = default;
     RecordRows(const Rgb16* top, std::ptrdiff_t stride, std::int32_t firstRow, std::int32_t lastRow,
-               std::int32_t columns)
-        : top(top), stride(stride), firstRow(firstRow), lastRow(lastRow), columns(columns) {}
+               std::int32_t columns, std::int32_t largest = 32768)
+        : top(top),
+          stride(stride),
+          firstRow(firstRow),
+          lastRow(lastRow),
+          columns(columns),
+          largest(largest) {}
     // The whole store, as the desktop program's rules read it (an implicit conversion, so that a
     // rule made from the shared variables reads their store).
     RecordRows(const ImgMod& img)  // NOLINT(google-explicit-constructor)

@@ -6,6 +6,8 @@
 #include "filters/Colour.h"
 #include "filters/FilterRun.h"
 #include "filters/RecordRows.h"
+#include "platform/Cpu.h"
+#include "platform/Simd.h"
 #include "platform/numbers.h"
 
 namespace imageproc {
@@ -34,23 +36,52 @@ void SmoothRule::row(std::int32_t y, std::int32_t first, std::int32_t last,
     inPieces(first, last, [&](std::int32_t from, std::int32_t to) { piece(y, from, to, line); });
 }
 
+namespace {
+
+// The row form's two loops over a piece: inlined into each path below, so that the compiler
+// vectorises them for the widest vectors that path may use.
+[[gnu::always_inline]] inline void smoothPiece(std::span<const std::int16_t> above,
+                                               std::span<const std::int16_t> here,
+                                               std::span<const std::int16_t> below,
+                                               std::span<std::uint32_t> line) {
+    std::array<std::int16_t, 3 * kStoreSize> columns;
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        columns[i] = static_cast<std::int16_t>(above[i] + here[i] + below[i]);
+    }
+    std::array<std::int16_t, 3 * kStoreSize> out;
+    const std::size_t channels = 3 * line.size();
+    for (std::size_t i = 0; i < channels; ++i) {
+        const auto sum = static_cast<std::int16_t>(columns[i] + columns[i + 3] + columns[i + 6]);
+        out[i] = numbers::nearestNinth(sum);
+    }
+    composeRow(std::span(out).first(channels), line);
+}
+
+#if IMAGEPROC_SIMD_AVX2
+IMAGEPROC_TARGET_AVX2 void smoothPieceAvx2(std::span<const std::int16_t> above,
+                                           std::span<const std::int16_t> here,
+                                           std::span<const std::int16_t> below,
+                                           std::span<std::uint32_t> line) {
+    smoothPiece(above, here, below, line);
+}
+#endif
+
+}  // namespace
+
 void SmoothRule::piece(std::int32_t y, std::int32_t first, std::int32_t last,
                        std::span<std::uint32_t> line) const {
     const std::int32_t pixels = last - first + 1;
     const auto above = channelRow(records, y - 1, first - 1, pixels + 2);
     const auto here = channelRow(records, y, first - 1, pixels + 2);
     const auto below = channelRow(records, y + 1, first - 1, pixels + 2);
-    std::array<std::int16_t, 3 * kStoreSize> columns;
-    for (std::size_t i = 0; i < here.size(); ++i) {
-        columns[i] = static_cast<std::int16_t>(above[i] + here[i] + below[i]);
+    const auto out = line.subspan(first, pixels);
+#if IMAGEPROC_SIMD_AVX2
+    if (cpu::allows(cpu::Level::Avx2)) {
+        smoothPieceAvx2(above, here, below, out);
+        return;
     }
-    std::array<std::int16_t, 3 * kStoreSize> out;
-    const std::size_t channels = 3 * static_cast<std::size_t>(pixels);
-    for (std::size_t i = 0; i < channels; ++i) {
-        const auto sum = static_cast<std::int16_t>(columns[i] + columns[i + 3] + columns[i + 6]);
-        out[i] = numbers::nearestNinth(sum);
-    }
-    composeRow(std::span(out).first(channels), line.subspan(first, pixels));
+#endif
+    smoothPiece(above, here, below, out);
 }
 
 Outcome Smooth(RunEnvironment& env, const ImgMod& img) {

@@ -17,6 +17,9 @@ namespace imageproc::pipeline {
 // a few bytes past the record it picks, which lies two columns inside the picture at most.
 inline constexpr std::int32_t kRecordPadding = 3;
 
+// The largest channel of a band's records, which are the split of decoded pixels: a byte.
+inline constexpr std::int32_t kChannelMost = 255;
+
 // A plan's steps over one band of a picture's rows, with the pixels the menu commands give when
 // they run one after the other over the whole picture in a session of its own:
 // - a filter run paints the interior (all but the one-pixel frame): its rule's colours where it

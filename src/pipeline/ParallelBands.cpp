@@ -12,6 +12,7 @@
 
 #include "filters/Colour.h"
 #include "pipeline/BandSteps.h"
+#include "pipeline/RowsInMemory.h"
 
 namespace imageproc::pipeline {
 
@@ -54,19 +55,31 @@ private:
 
     codecs::RowDecoder& in_;
     codecs::RowEncoder& out_;
+    // Where the rows lie in memory: each painter reads its band's rows, or writes its results.
+    const RowsReadAnywhere* readAnywhere_;
+    RowsWrittenAnywhere* writeAnywhere_;
+    // Whether the bands go through the encoding thread in order: unless their painters write them
+    // and nobody counts the rows done.
+    bool inOrder_ = true;
     const std::vector<Step>& steps_;
     const PipelineOptions& options_;
     const std::int32_t width_, height_, bandRows_, bands_;
     std::shared_ptr<const std::vector<DiscBands>> discs_;
     std::int32_t halo_ = 0;
 
+    // One condition for each kind of waiter, so that a change wakes only a thread it concerns:
+    // the decoder waits for a spare job, the painters for a decoded band, the encoder for its
+    // next band painted. A stop wakes all three.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable spareReady_;
+    std::condition_variable decodedReady_;
+    std::condition_variable paintedReady_;
     std::deque<std::unique_ptr<BandJob>> decoded_;              // waiting for a painter
     std::map<std::int32_t, std::unique_ptr<BandJob>> painted_;  // waiting for the encoder
     std::vector<std::unique_ptr<BandJob>> spare_;
     std::size_t made_ = 0;  // jobs made so far, at most maxJobs_
     std::size_t maxJobs_;
+    std::int32_t encoding_ = 0;  // the band the encoder waits for
     bool decodingDone_ = false;
     bool stopped_ = false;
     std::exception_ptr failure_;
@@ -78,6 +91,8 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
            std::int32_t bandRows, const PipelineOptions& options)
     : in_(in),
       out_(out),
+      readAnywhere_(dynamic_cast<const RowsReadAnywhere*>(&in)),
+      writeAnywhere_(dynamic_cast<RowsWrittenAnywhere*>(&out)),
       steps_(steps),
       options_(options),
       width_(in.width()),
@@ -89,18 +104,21 @@ Flow::Flow(codecs::RowDecoder& in, codecs::RowEncoder& out, const std::vector<St
       seconds_(steps.size(), 0.0) {
     for (const Step& step : steps)
         halo_ = std::max(halo_, reachOf(step));
+    inOrder_ = !writeAnywhere_ || options.rowsDone;
 }
 
 void Flow::stop(std::exception_ptr failure) {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
     if (failure && !failure_) failure_ = failure;
-    changed_.notify_all();
+    spareReady_.notify_all();
+    decodedReady_.notify_all();
+    paintedReady_.notify_all();
 }
 
 std::unique_ptr<BandJob> Flow::freeJob() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !spare_.empty() || made_ < maxJobs_; });
+    spareReady_.wait(lock, [&] { return stopped_ || !spare_.empty() || made_ < maxJobs_; });
     if (stopped_) return nullptr;
     if (!spare_.empty()) {
         std::unique_ptr<BandJob> job = std::move(spare_.back());
@@ -124,6 +142,7 @@ bool Flow::decodeBand(std::int32_t band, BandJob& job, Carry& carry) {
     job.inputFrom = std::max(0, job.first - halo_);
     const std::int32_t inputEnd = std::min(height_, job.first + job.rows + halo_);
     job.inputRows = inputEnd - job.inputFrom;
+    if (readAnywhere_) return true;  // the painter reads them
     const std::size_t rowBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width_);
     const std::int32_t carried = std::max(0, carry.end - job.inputFrom);
     if (carried > 0) {
@@ -154,11 +173,15 @@ void Flow::paintBands() {
             std::unique_ptr<BandJob> job;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || decodingDone_ || !decoded_.empty(); });
+                decodedReady_.wait(lock,
+                                   [&] { return stopped_ || decodingDone_ || !decoded_.empty(); });
                 if (stopped_ || decoded_.empty()) break;
                 job = std::move(decoded_.front());
                 decoded_.pop_front();
             }
+            if (readAnywhere_)
+                readAnywhere_->readRowsAt(job->inputFrom, job->pixels.data(), width_,
+                                          job->inputRows);
             for (std::int32_t i = 0; i < job->inputRows; ++i) {
                 channelsOfRow(
                     std::span(job->pixels.data() + static_cast<std::size_t>(i) * width_,
@@ -172,10 +195,19 @@ void Flow::paintBands() {
             rows.stride = static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)) * width_;
             painter.paint(job->first, rows,
                           RecordRows(records.data(), stride, job->inputFrom,
-                                     job->inputFrom + job->inputRows - 1, width_));
+                                     job->inputFrom + job->inputRows - 1, width_, kChannelMost));
+            if (writeAnywhere_)
+                writeAnywhere_->writeRowsAt(job->first, job->row(job->first, width_), width_,
+                                            job->rows);
             const std::lock_guard lock(mutex_);
+            if (!inOrder_) {  // nothing waits for the bands before it
+                spare_.push_back(std::move(job));
+                spareReady_.notify_one();
+                continue;
+            }
+            const bool next = job->band == encoding_;
             painted_.emplace(job->band, std::move(job));
-            changed_.notify_all();
+            if (next) paintedReady_.notify_one();
         }
         const std::lock_guard lock(mutex_);
         for (std::size_t s = 0; s < seconds_.size(); ++s)
@@ -191,17 +223,20 @@ void Flow::encodeBands() {
             std::unique_ptr<BandJob> job;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || painted_.count(band) > 0; });
+                encoding_ = band;
+                paintedReady_.wait(lock, [&] { return stopped_ || painted_.count(band) > 0; });
                 if (stopped_) return;
                 job = std::move(painted_.at(band));
                 painted_.erase(band);
             }
+            // Written by its painter, or here, in order.
             const codecs::RowWriteResult written =
-                out_.writeRows(job->row(job->first, width_), width_, job->rows);
+                writeAnywhere_ ? codecs::RowWriteResult{}
+                               : out_.writeRows(job->row(job->first, width_), width_, job->rows);
             if (options_.rowsDone) options_.rowsDone(job->first + job->rows);
             const std::lock_guard lock(mutex_);
             spare_.push_back(std::move(job));
-            changed_.notify_all();
+            spareReady_.notify_one();
             if (!written.ok()) {
                 result_.written = written;
                 stopped_ = true;
@@ -219,7 +254,7 @@ PipelineResult Flow::run() {
     try {
         for (int t = 0; t < options_.threads; ++t)
             painters.emplace_back([this] { paintBands(); });
-        encoder = std::thread([this] { encodeBands(); });
+        if (inOrder_) encoder = std::thread([this] { encodeBands(); });
         Carry carry;
         carry.pixels.resize(static_cast<std::size_t>(width_) * 2 * halo_);
         for (std::int32_t band = 0; band < bands_; ++band) {
@@ -231,7 +266,7 @@ PipelineResult Flow::run() {
             }
             const std::lock_guard lock(mutex_);
             decoded_.push_back(std::move(job));
-            changed_.notify_all();
+            decodedReady_.notify_one();
         }
     } catch (...) {
         stop(std::current_exception());
@@ -239,10 +274,12 @@ PipelineResult Flow::run() {
     {
         const std::lock_guard lock(mutex_);
         decodingDone_ = true;
-        changed_.notify_all();
+        decodedReady_.notify_all();
     }
-    if (encoder.joinable()) encoder.join();
-    stop();  // the painters end once the encoder has every band, or nothing more comes
+    if (encoder.joinable()) {
+        encoder.join();
+        stop();  // the painters end once the encoder has every band, or nothing more comes
+    }
     for (std::thread& painter : painters)
         painter.join();
     if (failure_) std::rethrow_exception(failure_);

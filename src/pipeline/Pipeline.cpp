@@ -197,9 +197,9 @@ PipelineResult runPlan(codecs::RowDecoder& in, codecs::RowEncoder& out,
         rows.width = width;
         rows.height = end - first;
         rows.stride = static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)) * width;
-        painter.paint(
-            first, rows,
-            RecordRows(window.recordRow(0), window.stride(), recordsFrom, needed - 1, width));
+        painter.paint(first, rows,
+                      RecordRows(window.recordRow(0), window.stride(), recordsFrom, needed - 1,
+                                 width, kChannelMost));
         result.written = out.writeRows(window.pixelRow(0), width, end - first);
         if (options.rowsDone) options.rowsDone(end);
 

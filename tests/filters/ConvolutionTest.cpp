@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -10,6 +12,7 @@
 
 #include "commands/Session.h"
 #include "filters/Custom.h"
+#include "filters/IntegerConvolution.h"
 
 namespace imageproc {
 namespace {
@@ -91,7 +94,7 @@ std::unique_ptr<Session> randomStore(std::mt19937& random, int width, int height
     return session;
 }
 
-enum class Weights { SmallIntegers, Fractions, Halves, Huge, Tiny };
+enum class Weights { SmallIntegers, Fractions, Halves, Huge, Tiny, WholeNearTheLimit };
 
 struct IdentityCase {
     const char* name;
@@ -116,6 +119,8 @@ float randomWeight(std::mt19937& random, Weights kind) {
             return std::uniform_real_distribution<float>(-300.0f, 300.0f)(random);
         case Weights::Tiny:
             return std::uniform_real_distribution<float>(-1e-4f, 1e-4f)(random);
+        case Weights::WholeNearTheLimit:  // 25 of them times 255 pass 32767 at times
+            return static_cast<float>(std::uniform_int_distribution<int>(-9, 9)(random));
     }
     return 0.0f;
 }
@@ -156,7 +161,8 @@ TEST_P(VectorRows, EqualTheRuleAsWritten) {
     }
     if (ConvolutionRows::vectorsAvailable() && c.weights != Weights::Tiny && c.divisor != 0) {
         EXPECT_TRUE(paths.count(ConvolutionRows::Path::Vector) ||
-                    paths.count(ConvolutionRows::Path::VectorSaturating))
+                    paths.count(ConvolutionRows::Path::VectorSaturating) ||
+                    paths.count(ConvolutionRows::Path::Integer))
             << "the vector path was never taken";
     }
 }
@@ -170,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{"full_range_channels", Weights::Fractions, true, -5, 100},
                     IdentityCase{"extreme_bias", Weights::SmallIntegers, true, 1, -32768},
                     IdentityCase{"tiny_weights", Weights::Tiny, false, 1, 0},
-                    IdentityCase{"zero_divisor", Weights::SmallIntegers, false, 0, 3}),
+                    IdentityCase{"zero_divisor", Weights::SmallIntegers, false, 0, 3},
+                    // Whole weights, summed in 16-bit lanes, each final value by the reciprocal
+                    // in single or double precision, or by division.
+                    IdentityCase{"integers_even_divisor", Weights::SmallIntegers, false, -6, 5},
+                    IdentityCase{"integers_power_of_two", Weights::SmallIntegers, false, 4, -2},
+                    IdentityCase{"integers_large_bias", Weights::SmallIntegers, false, 999, 9999},
+                    IdentityCase{"whole_weights_near_the_limit", Weights::WholeNearTheLimit, false,
+                                 7, 0}),
     [](const testing::TestParamInfo<IdentityCase>& info) { return std::string(info.param.name); });
 
 TEST(VectorRows, TakeBothPathsWhereTheyAreProvablyExact) {
@@ -183,18 +196,100 @@ TEST(VectorRows, TakeBothPathsWhereTheyAreProvablyExact) {
             img.FilterKernel[r][c] = 1.0f;
     }
     img.FilterDivisor = 9;
+    img.PixelStore[3][2] = {{3000, 0, 0}};  // nine of these stay within 16 bits
     std::vector<Rgb16> out(6);
     ConvolutionRows rows;
+    rows.computeRow(img, 1, 3, 1, 6, out);  // whole weights
+    EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::Integer);
+
+    img.FilterKernel[2][2] = 1.5f;
     rows.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::Vector);
 
     img.PixelStore[3][3] = {{30000, 0, 0}};  // nine of these could pass 32767
     rows.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::VectorSaturating);
+    img.FilterKernel[2][2] = 1.0f;
+    rows.computeRow(img, 1, 3, 1, 6, out);
+    EXPECT_EQ(rows.lastPath(), ConvolutionRows::Path::VectorSaturating) << "whole weights too";
 
     ConvolutionRows reference(ConvolutionRows::Engine::Reference);
     reference.computeRow(img, 1, 3, 1, 6, out);
     EXPECT_EQ(reference.lastPath(), ConvolutionRows::Path::Reference);
+}
+
+// The integer form's final value against the rule's, for every accumulator it can hold: a kernel
+// of one weight 1 over rows whose channels run through -32767 to 32767, with divisors and biases
+// that take each of its three ways and ties at every other value.
+TEST(IntegerRows, FinishEveryAccumulatorAsTheRule) {
+    if (!ConvolutionRows::vectorsAvailable()) GTEST_SKIP() << "no AVX2 and FMA here";
+    constexpr int kWidth = 21847;  // 3 x 21845 channels cover -32767..32767, plus a frame
+    std::vector<Rgb16> records(3 * static_cast<std::size_t>(kWidth));
+    for (int x = 1; x < kWidth - 1; ++x) {  // the frame stays 0
+        for (int c = 0; c < 3; ++c) {
+            const int value = std::min(32767, -32767 + 3 * (x - 1) + c);
+            records[kWidth + x].c[c] = static_cast<std::int16_t>(value);
+        }
+    }
+    const RecordRows rows(records.data(), kWidth, 0, 2, kWidth);
+    const struct {
+        std::int16_t divisor, bias;
+        IntegerConvolution::Finish finish;
+    } cases[] = {
+        {9, 0, IntegerConvolution::Finish::Single},
+        {-7, -32768, IntegerConvolution::Finish::Single},
+        {2, 1, IntegerConvolution::Finish::Single},  // ties at every odd accumulator
+        {-32768, 3, IntegerConvolution::Finish::Single},
+        {1001, 5000, IntegerConvolution::Finish::Double},
+        {-32767, 32767, IntegerConvolution::Finish::Double},
+        {4096, -32768, IntegerConvolution::Finish::Double},
+        {6, 0, IntegerConvolution::Finish::Division},  // ties at every third
+        {-30000, -1, IntegerConvolution::Finish::Division},
+    };
+    for (const auto& c : cases) {
+        CustomKernel kernel;
+        kernel.FilterKernel[2][2] = 1.0f;
+        kernel.FilterDivisor = c.divisor;
+        kernel.FilterBias = c.bias;
+        const auto integer = IntegerConvolution::of(kernel, 1);
+        ASSERT_TRUE(integer);
+        ASSERT_TRUE(integer->exactFor(32767));
+        EXPECT_EQ(integer->finishFor(32767), c.finish) << c.divisor << ", " << c.bias;
+        std::vector<Rgb16> out(kWidth - 2);
+        ConvolutionRows engine;
+        engine.computeRow(kernel, rows, 1, 1, 1, kWidth - 2, out);
+        ASSERT_EQ(engine.lastPath(), ConvolutionRows::Path::Integer);
+        for (int x = 1; x < kWidth - 1; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                const std::int16_t acc = records[kWidth + x].c[k];
+                ASSERT_EQ(out[x - 1].c[k], finishChannel(acc, c.divisor, c.bias))
+                    << "accumulator " << acc << ", divisor " << c.divisor << ", bias " << c.bias;
+            }
+        }
+    }
+}
+
+// Which kernels have the integer form, and for which channels it stays within 16 bits.
+TEST(IntegerRows, TakeWholeWeightsWithinSixteenBitsOnly) {
+    const auto with = [](float weight, std::int16_t divisor) {
+        CustomKernel kernel;
+        kernel.FilterKernel[1][1] = 2.0f;
+        kernel.FilterKernel[3][3] = weight;
+        kernel.FilterKernel[0][0] = 1e30f;  // outside 3 x 3: never read
+        kernel.FilterDivisor = divisor;
+        return IntegerConvolution::of(kernel, 1);
+    };
+    EXPECT_TRUE(with(-3.0f, 1));
+    EXPECT_FALSE(with(0.5f, 1));
+    EXPECT_FALSE(with(40000.0f, 1));
+    EXPECT_FALSE(with(std::numeric_limits<float>::quiet_NaN(), 1));
+    EXPECT_FALSE(with(1.0f, 0));
+    const auto sum = with(-3.0f, 1);  // |2| + |-3|
+    EXPECT_TRUE(sum->exactFor(6553));
+    EXPECT_FALSE(sum->exactFor(6554));
+    CustomKernel five;
+    five.FilterKernel[0][0] = 1e30f;
+    EXPECT_FALSE(IntegerConvolution::of(five, 2));
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ QImage byBands(const QImage& picture, const std::vector<Step>& steps, int bandRo
     return testing::imageOf(out.picture());
 }
 
+// The same from rows that each painter reads and writes itself.
+QImage byBandsAnywhere(const QImage& picture, const std::vector<Step>& steps, int bandRows,
+                       int threads) {
+    const PixelBuffer pixels = testing::pixelsOf(picture);
+    testing::AnywhereRowDecoder in(pixels);
+    testing::AnywhereRowEncoder out(pixels.width(), pixels.height());
+    const auto result = pipeline::runPlan(in, out, steps, {bandRows, threads, {}});
+    EXPECT_TRUE(result.ok()) << result.read.reason << result.written.reason;
+    return testing::imageOf(out.picture());
+}
+
 std::string describe(const std::vector<Step>& steps) {
     static constexpr const char* kNames[] = {"smooth",   "sharpen",  "emboss", "diffuse",
                                              "pixelize", "solarize", "custom"};
@@ -123,6 +134,10 @@ void expectSameAtEveryBandHeight(const QImage& picture, const std::vector<Step>&
         EXPECT_EQ(testing::firstDifference(byBands(picture, steps, bandRows, 3), expected), "")
             << describe(steps) << "on " << picture.width() << " x " << picture.height()
             << " in bands of " << bandRows << " on 3 threads";
+        EXPECT_EQ(testing::firstDifference(byBandsAnywhere(picture, steps, bandRows, 3), expected),
+                  "")
+            << describe(steps) << "on " << picture.width() << " x " << picture.height()
+            << " in bands of " << bandRows << " on 3 threads, read and written by the painters";
     }
 }
 

@@ -161,3 +161,88 @@ def test_save_refusals_leave_no_file_and_keep_the_old_one(tmp_path):
             imageproc.save(BASE, folder / "x.png")
     assert kept.read_bytes() == b"old"
     assert sorted(p.name for p in tmp_path.iterdir() if p.is_file()) == ["kept.jpg"]
+
+
+@pytest.mark.parametrize("width", range(1, 41))
+def test_rows_of_every_width_go_in_and_out_as_they_are(width):
+    # Rows are read and written several pixels a step, the last few one by one: every width up
+    # to a few steps, read red first and blue first.
+    picture = noise(3, width, seed=width)
+    assert np.array_equal(imageproc.run(picture, []), picture)
+    assert np.array_equal(imageproc.run(picture[..., ::-1], []), picture[..., ::-1])
+    # Smooth takes each channel on its own, so the channels reversed give its channels reversed.
+    assert np.array_equal(imageproc.smooth(picture[..., ::-1]), imageproc.smooth(picture)[..., ::-1])
+
+
+# A python3 that can have at most `limit` bytes more of address space than it holds once the
+# module is in, and the picture (a broadcast row, which takes no memory) made.
+OUT_OF_MEMORY = """
+import resource, sys
+import numpy as np
+import imageproc
+picture = np.broadcast_to(np.arange(3, dtype=np.uint8), ({height}, {width}, 3))
+small = np.zeros((8, 8, 3), np.uint8)
+imageproc.smooth(small)
+with open("/proc/self/status") as status:
+    held = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (held + {limit}, resource.RLIM_INFINITY))
+try:
+    {call}
+except MemoryError as error:
+    print("MemoryError:", error)
+    sys.stdout.flush()
+else:
+    print("no error")
+# Memory is had again once the call has given its own back.
+print("then", imageproc.smooth(small).shape)
+"""
+
+MEMORY_CASES = {
+    # The result's 180 MB fit, the bands' window of three rows (600 MB) does not: the program's
+    # words.
+    "the bands' rows": (3, 20_000_000, 400 << 20, "imageproc.smooth(picture, threads=1)",
+                        "not enough memory"),
+    "the bands' rows on several threads": (
+        400, 200_000, 300 << 20, "imageproc.custom(picture, np.ones((5, 5)), threads=4)",
+        "not enough memory"),
+    # Not even the result's 2.4 GB, which numpy makes: its words.
+    "the result": (40_000, 20_000, 400 << 20, "imageproc.emboss(picture)", "Unable to allocate"),
+    # Nor the memory of a small one.
+    "a small result": (3000, 3000, 0, "imageproc.emboss(picture)", "not enough memory"),
+}
+
+
+@pytest.mark.parametrize("height,width,limit,call,words", MEMORY_CASES.values(),
+                         ids=MEMORY_CASES.keys())
+def test_memory_that_runs_out_is_a_memory_error(height, width, limit, call, words):
+    import subprocess
+    import sys
+    script = OUT_OF_MEMORY.format(height=height, width=width, limit=limit, call=call)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    said, then = done.stdout.splitlines()
+    assert said.startswith("MemoryError: " + words), said
+    assert then == "then (8, 8, 3)"
+
+
+def test_results_are_arrays_of_their_own():
+    # A result's memory is kept for the next result once its array is gone: never while it
+    # lives, nor while a view of it does.
+    first = imageproc.smooth(BASE)
+    expected = first.copy()
+    view = imageproc.emboss(BASE)[2:5]
+    view_expected = view.copy()
+    for command in ["sharpen", "solarize", "diffuse", "smooth"]:
+        for _ in range(3):
+            other = getattr(imageproc, command)(BASE)
+            assert not np.shares_memory(other, first) and not np.shares_memory(other, view)
+            other[:] = 7
+            del other
+    assert np.array_equal(first, expected) and np.array_equal(view, view_expected)
+    assert first.flags.writeable and first.flags.c_contiguous and first.shape == BASE.shape
+    first[0, 0] = 1  # writable as any array
+    # Larger and smaller results than the kept ones.
+    for height, width in [(600, 800), (1, 1), (800, 800), (3, 2000)]:
+        picture = noise(height, width)
+        assert np.array_equal(imageproc.run(picture, []), picture)
