@@ -61,6 +61,9 @@ def measure(calls, rounds):
         # Rotated each round, so that no contender always follows the same one.
         order = calls[round_ % len(calls):] + calls[:round_ % len(calls)]
         for name, call in order:
+            # One call untimed before the timed one, so that each contender meets the memory its
+            # own last result freed, as in a user's loop, not pages another one left cold.
+            call()
             start = time.perf_counter()
             call()
             if round_:  # the first round warms the caches and the thread pools up
