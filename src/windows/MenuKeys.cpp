@@ -22,8 +22,10 @@ MenuKeys::MenuKeys(QWidget& window, QMenuBar& menuBar)
 
 bool MenuKeys::inWindow(QObject* watched) const {
     const auto* widget = qobject_cast<QWidget*>(watched);
+    // A modal window's keys are its own (the custom filter dialog's); others wait behind it.
+    const QWidget* modal = QApplication::activeModalWidget();
     return widget && widget->window() == &window_ && !QApplication::activePopupWidget() &&
-           !QApplication::activeModalWidget();
+           (!modal || modal == &window_);
 }
 
 // Each key event reaches the filter once for the platform window and then once for every widget
