@@ -27,6 +27,7 @@ private slots:
     void enterAndEscapePressNothing();
     void refusedNumbersKeepTheDialogShown();
     void loadThroughTheMenu();
+    void loadOfAPictureLeavesTheDialog();
     void saveThroughTheMenu();
     void titleBarCloseDiscardsTheDialog();
     void unfocusedBoxesShowTheirStart_data();
