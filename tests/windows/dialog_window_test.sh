@@ -21,14 +21,7 @@ fail() {
   exit 1
 }
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  fail "openbox did not start: $(cat "$work/openbox.log")"
+start_openbox "$work/openbox.log" || fail "openbox did not start"
 
 # A 1 x 1 picture keeps the window narrow: a click near its right edge opens Process Image, whose
 # last item is Custom Filter.
@@ -55,9 +48,7 @@ typed_lands_in_the_first_box() {
   xdotool key --delay 60 F10 Down Return
   local save
   save=$(wait_window '^Save As$|^Save Filter$|^Save$') || fail "F10, Down, Return in the dialog showed no save dialog"
-  keys_to "$save" ctrl+a
-  type_to "$save" "$file"
-  keys_to "$save" Return
+  type_into_dialog "$save" "$file"
   for _ in $(seq 100); do [[ -s "$file" ]] && break; sleep 0.1; done
   [[ -s "$file" ]] || fail "Save Filter wrote no $file"
   local line
@@ -81,9 +72,7 @@ echo "ok: after Cancel with the mouse, the next showing has the keyboard in the 
 convert -size 4x4 xc:red "$work/photo.jpg"
 xdotool key --delay 60 F10 Down Down Return
 open=$(wait_window '^Open$|^Load Filter$') || fail "F10, Down, Down, Return in the dialog showed no open dialog"
-keys_to "$open" ctrl+a
-type_to "$open" "$work/photo.jpg"
-keys_to "$open" Return
+type_into_dialog "$open" "$work/photo.jpg"
 box=$(wait_window '^Image Processing$') || fail "Load Filter of a picture said nothing"
 text=$(message_text "$box")
 [[ "$text" == "Load Filter left the dialog as it was: $work/photo.jpg holds bytes that are not UTF-8 text (byte 1), which no filter file holds." ]] ||
