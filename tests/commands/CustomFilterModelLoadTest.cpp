@@ -139,8 +139,8 @@ class LoadRefused : public CustomDialog, public ::testing::WithParamInterface<Re
 // left, and the user is told so.
 TEST_P(LoadRefused, LeavesTheDialogAsItWasAndSaysSo) {
     CustomFilterModel& d = dialog();
-    std::vector<std::string> fields(28, "-0.5");
-    fields[0] = "5";
+    std::vector<std::string> fields{"5"};
+    fields.resize(28, "-0.5");
     ASSERT_EQ(load(filterFile(fields, "good.FLR")).kind, Outcome::Kind::Done);
     const filterfile::FilterTexts before = d.texts();
     const std::string path = folder.file("photo.jpg");

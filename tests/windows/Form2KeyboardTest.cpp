@@ -72,8 +72,8 @@ void Form2Test::unfocusedBoxesShowTheirStart() {
     if (text.size() >= 5) QVERIFY2(overflows, "the text fits the box: the test shows nothing");
 
     imageproc::testing::TempFolder folder;
-    std::vector<std::string> fields(28, text.toStdString());
-    fields[0] = "5";
+    std::vector<std::string> fields{"5"};
+    fields.resize(28, text.toStdString());
     answers_->chooseFile(QString::fromStdString(
         imageproc::testing::writeFilterFile(folder.file("long.FLR"), fields)));
     form_->FileLoad->trigger();
@@ -85,9 +85,9 @@ void Form2Test::unfocusedBoxesShowTheirStart() {
     form_->hide();
 }
 
-// From the first weight box Tab goes round every control that takes the keyboard, and each shows
-// that it has it: its pixels with the focus are not its pixels without. The grey size panel,
-// which could show nothing, is none of them.
+// From the first weight box Tab goes round every control that takes the keyboard, in the
+// designed order, and each shows that it has it: its pixels with the focus are not its pixels
+// without. The grey size panel, which could show nothing, is none of them.
 void Form2Test::everyTabStopShowsItsFocus() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -111,9 +111,8 @@ void Form2Test::everyTabStopShowsItsFocus() {
                        static_cast<QWidget*>(form_->Command2)}) {
         expected << w;
     }
-    for (QWidget* w : expected)
-        QVERIFY2(stops.contains(w),
-                 qPrintable(w->objectName() + QStringLiteral(" is no Tab stop")));
+    // The chosen size is one stop: the arrows move between the two.
+    QCOMPARE(stops, expected);
     form_->hide();
 }
 
