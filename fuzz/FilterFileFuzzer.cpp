@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the filter file reader. Beyond not crashing, it checks what the reader
 // promises: at most 28 fields, none longer than the limit, the same fields however the bytes are
-// pieced, and fields that can be written read back unchanged.
+// pieced, and fields that can be written read back unchanged; and that the text check refuses the
+// same byte however the bytes are pieced.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "filterfile/FilterFile.h"
+#include "filterfile/FilterText.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ std::string written(const std::vector<std::string>& fields) {
     return bytes;
 }
 
+std::string textRefusal(std::string_view bytes, std::size_t cut) {
+    imageproc::filterfile::FilterText check;
+    if (check.feed(bytes.substr(0, cut)) && check.feed(bytes.substr(cut))) check.finish();
+    return check.refusal();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     require(readPieced(bytes, cut) == fields, "the fields depend on how the bytes are pieced");
+    require(textRefusal(bytes, cut) == textRefusal(bytes, size),
+            "the text check depends on how the bytes are pieced");
 
     if (writable) {
         require(ff::parseFields(written(fields)) == fields, "written fields read back otherwise");

@@ -147,10 +147,12 @@ bool CustomFilterModel::chooseFilterFile(FileDialogBackend::Kind kind) {
         CommonDialog1.ShowOpen();
     }
     // A cancelled dialog changes nothing, the caption included.
-    if (CommonDialog1.Cancelled()) return false;
+    return !CommonDialog1.Cancelled();
+}
+
+void CustomFilterModel::showFileTitle() {
     caption_ = CommonDialog1.FileTitle();
     view_.contentsChanged();
-    return true;
 }
 
 Outcome CustomFilterModel::FileSave_Click() {
@@ -160,6 +162,7 @@ Outcome CustomFilterModel::FileSave_Click() {
         return Outcome::failed(refusal, refusal);
     }
     if (!chooseFilterFile(FileDialogBackend::Kind::Save)) return Outcome::cancelled();
+    showFileTitle();
     const WriteResult written = filterfile::saveFile(CommonDialog1.FileName, texts());
     if (!written.written()) {
         const std::string message = written.messageFor(CommonDialog1.FileName);
@@ -174,12 +177,18 @@ Outcome CustomFilterModel::FileLoad_Click() {
     if (!chooseFilterFile(FileDialogBackend::Kind::Open)) return Outcome::cancelled();
     const filterfile::LoadResult loaded = filterfile::loadFile(CommonDialog1.FileName, readStreams);
     lastLoadError_ = loaded.error;
-    apply(loaded.fields);
     using Status = filterfile::LoadResult::Status;
+    // A file that is no filter file leaves the dialog as it was, its caption included.
+    if (loaded.status != Status::NotFilterFile) {
+        showFileTitle();
+        apply(loaded.fields);
+    }
     if (loaded.status == Status::Complete) return Outcome::done();
     view_.dialogMessage(loaded.message);
     // Loaded all the same: the reason stays beside the message, as a warning.
     if (loaded.status == Status::Short) return {Outcome::Kind::Done, loaded.reason, loaded.message};
+    if (loaded.status == Status::NotFilterFile)
+        return Outcome::refused(loaded.reason, loaded.message);
     return Outcome::failed(loaded.reason, loaded.message);
 }
 

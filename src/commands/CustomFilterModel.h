@@ -84,9 +84,11 @@ public:
     void Command2_Click();  // Cancel
     // The filter file commands. Cancelled when the file dialog was: nothing changed, nothing
     // said. Failed when a file could not be opened, read or written, or a text cannot be
-    // saved, with what the user was told. Load Filter of a file that ended early is Done with
-    // the message the user was given about it and, as a warning, its reason: what the file had
-    // was loaded.
+    // saved, with what the user was told; Refused when Load Filter's file is no filter file
+    // (bytes no filter file holds, a first field that is no size), with what the user was told
+    // and the dialog, its caption included, left as it was. Load Filter of a file that ended early
+    // is Done with the message the user was given about it and, as a warning, its reason: what the
+    // file had was loaded.
     Outcome FileSave_Click();
     Outcome FileLoad_Click();
     // The system's error number behind the last Load Filter that could not open or read its
@@ -101,9 +103,10 @@ private:
     void setRingVisible(bool visible);
     std::string refusalOfNumbers() const;
     std::string refusalOfTexts() const;
-    // Shows the filter file dialog of the given kind; false when the user cancelled it. A chosen
-    // file's title becomes the caption.
+    // Shows the filter file dialog of the given kind; false when the user cancelled it.
     bool chooseFilterFile(FileDialogBackend::Kind kind);
+    // The chosen file's title becomes the caption.
+    void showFileTitle();
     void apply(const std::vector<std::string>& fields);
 
     ImgMod& filterState_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "filterfile/FilterText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Descriptor.h"
 
@@ -13,6 +14,8 @@ namespace {
 bool isBlank(char ch) {
     return ch == ' ' || ch == '\t';
 }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isLineEnd(char ch) {
     return ch == '\n' || ch == '\r';
@@ -34,6 +37,8 @@ std::string dialogMessage(const LoadResult& result, const std::string& path) {
             return "The filter file " + path + " " + result.reason + ".";
         case LoadResult::Status::CannotOpen:
             return "Cannot open " + path + ": " + result.reason;
+        case LoadResult::Status::NotFilterFile:
+            return "Load Filter left the dialog as it was: " + path + " " + result.reason + ".";
         case LoadResult::Status::CannotRead:
             break;
     }
@@ -60,6 +65,8 @@ std::string unwritableReason(std::string_view text) {
     // A quote would end the field early, and a line break would split it into two fields.
     if (text.find('"') != std::string_view::npos) return "holds a double quote";
     if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line break";
+    // Neither can what no filter file holds: a NUL, another control byte, bytes beyond UTF-8.
+    if (std::string why = notText(text); !why.empty()) return why;
     if (text.size() > kMaxFieldLength) {
         return "is longer than " + std::to_string(kMaxFieldLength) + " characters";
     }
@@ -79,9 +86,28 @@ std::string fileBytes(const FilterTexts& texts) {
 bool FieldReader::feed(std::string_view bytes) {
     for (const char ch : bytes) {
         if (state_ == State::Done) return false;
+        ++taken_;
+        if (atStart_ && skipsMark(ch)) continue;
         take(ch);
     }
     return state_ != State::Done;
+}
+
+// Holds back the bytes of a byte order mark at the start; bytes that only began like one are
+// taken as they came.
+bool FieldReader::skipsMark(char ch) {
+    if (ch == kByteOrderMark[markTaken_]) {
+        if (++markTaken_ == kByteOrderMark.size()) atStart_ = false;
+        return true;
+    }
+    replayMark();
+    return false;
+}
+
+void FieldReader::replayMark() {
+    atStart_ = false;
+    for (std::size_t i = 0; i < markTaken_; ++i)
+        take(kByteOrderMark[i]);
 }
 
 void FieldReader::take(char ch) {
@@ -139,6 +165,7 @@ void FieldReader::endField() {
 }
 
 void FieldReader::finish() {
+    if (atStart_) replayMark();
     if (state_ == State::Unquoted || state_ == State::Quoted || state_ == State::AfterQuoted) {
         endField();
     }
@@ -171,16 +198,30 @@ LoadResult loadFile(const std::string& path, bool readStreams) {
     }
 
     FieldReader reader;
+    FilterText text;
     char buffer[64 * 1024];
     bool wantsMore = file.fd.valid();
     while (wantsMore) {
         std::size_t got = 0;
         readError = readSome(file.fd.get(), buffer, got);
         if (readError != 0 || got == 0) break;
-        wantsMore = reader.feed({buffer, got});
+        const std::size_t before = reader.taken();
+        const bool readerWantsMore = reader.feed({buffer, got});
+        wantsMore = text.feed({buffer, reader.taken() - before}) && readerWantsMore;
     }
-    if (readError == 0 && !reader.tooLong()) reader.finish();
+    if (readError == 0 && !reader.tooLong() && text.refusal().empty()) {
+        reader.finish();
+        text.finish();
+    }
     result.fields = reader.fields();
+
+    // What is no filter file is not used at all, however much of it was read.
+    std::string refusal = text.refusal();
+    if (refusal.empty() && !result.fields.empty()) refusal = sizeRefusal(result.fields[0]);
+    if (!refusal.empty()) {
+        result.fields.clear();
+        return ended(std::move(result), Status::NotFilterFile, std::move(refusal), path);
+    }
 
     if (reader.complete()) {
         result.status = Status::Complete;

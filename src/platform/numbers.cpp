@@ -35,15 +35,26 @@ std::size_t numberLength(std::string_view text) {
     return i;
 }
 
-}  // namespace
-
-double textToNumber(std::string_view text) {
+// The text after its leading blanks and tabs and the sign after them, which negative receives.
+std::string_view afterBlanksAndSign(std::string_view text, bool& negative) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::string_view rest = text.substr(i);
+    return text.substr(i);
+}
+
+}  // namespace
+
+bool startsWithNumber(std::string_view text) {
+    bool negative = false;
+    return numberLength(afterBlanksAndSign(text, negative)) != 0;
+}
+
+double textToNumber(std::string_view text) {
+    bool negative = false;
+    const std::string_view rest = afterBlanksAndSign(text, negative);
     const std::size_t length = numberLength(rest);
     if (length == 0) return 0.0;
 

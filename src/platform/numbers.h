@@ -94,6 +94,9 @@ inline std::int32_t ceilInRange(double v) {
 // Text that does not begin with a number gives 0 ("", "abc", "0x10" reads as 0). A number
 // beyond the range of a double gives an infinity of its sign.
 double textToNumber(std::string_view text);
+// Whether the text begins with a number that textToNumber reads ("0" and " -2x" do, "", "abc"
+// and "-" do not).
+bool startsWithNumber(std::string_view text);
 
 // Integer to decimal text: no sign for positive numbers, no blank, no leading zero.
 std::string decimalText(std::int32_t value);

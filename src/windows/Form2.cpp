@@ -8,12 +8,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/WindowChrome.h"
+#include "windows/MenuKeys.h"
 
 namespace imageproc {
 
@@ -89,6 +92,7 @@ Form2::Form2(ImgMod& filterState, QWidget* owner)
     createControls();
     setFocusOrder();
     connectHandlers();
+    new MenuKeys(*this, *MenuBar);
     resize(kClientWidth, kClientHeight + MenuBar->sizeHint().height());
     useDialogChrome(*this);
     move(263, 395);
@@ -115,7 +119,7 @@ void Form2::createGrid() {
         QLineEdit* box =
             textBox(Client, name.constData(), 8 + 24 * (index % 5), 16 + 24 * (index / 5), 25, 25);
         box->setAlignment(Qt::AlignCenter);
-        box->setText(fromText(model_.Text1[index]));
+        showText(box, model_.Text1[index]);
         Text1[index] = box;
     }
 }
@@ -123,10 +127,10 @@ void Form2::createGrid() {
 void Form2::createControls() {
     Label1 = label(Client, "Label1", "Divide", 7, 149, 52, 16);
     Text2 = textBox(Client, "Text2", 8, 167, 41, 25);
-    Text2->setText(fromText(model_.Text2));
+    showText(Text2, model_.Text2);
     Label2 = label(Client, "Label2", "Bias", 88, 149, 42, 20);
     Text3 = textBox(Client, "Text3", 88, 167, 41, 26);
-    Text3->setText(fromText(model_.Text3));
+    showText(Text3, model_.Text3);
 
     SSPanel1 = new QFrame(Client);
     SSPanel1->setObjectName("SSPanel1");
@@ -138,7 +142,9 @@ void Form2::createControls() {
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
     SSPanel1->setPalette(grey);
     SSPanel1->setFont(designFont("Times New Roman", 11.25, QFont::Serif));
-    SSPanel1->setFocusPolicy(Qt::StrongFocus);
+    // The panel shows no focus and its keys do nothing, so it is no Tab stop: Tab goes on to
+    // the option buttons inside it.
+    SSPanel1->setFocusPolicy(Qt::NoFocus);
 
     Label3 = label(SSPanel1, "Label3", "Filter Size", 8, 8, 81, 17);
     Label3->setAlignment(Qt::AlignCenter);
@@ -164,15 +170,34 @@ void Form2::setFocusOrder() {
     };
     for (int index = 1; index < CustomFilterModel::kBoxCount; ++index)
         then(Text1[index]);
-    for (QWidget* next : {static_cast<QWidget*>(SSPanel1), static_cast<QWidget*>(Option1),
-                          static_cast<QWidget*>(Option2), static_cast<QWidget*>(Text2),
-                          static_cast<QWidget*>(Text3), static_cast<QWidget*>(Command1),
-                          static_cast<QWidget*>(Command2)}) {
+    for (QWidget* next : {static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
+                          static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3),
+                          static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2)}) {
         then(next);
     }
 }
 
+std::array<QLineEdit*, CustomFilterModel::kBoxCount + 2> Form2::textBoxes() const {
+    std::array<QLineEdit*, CustomFilterModel::kBoxCount + 2> boxes{};
+    std::copy(Text1.begin(), Text1.end(), boxes.begin());
+    boxes[CustomFilterModel::kBoxCount] = Text2;
+    boxes[CustomFilterModel::kBoxCount + 1] = Text3;
+    return boxes;
+}
+
+// A narrow box scrolls to its cursor, which setText puts at the end: -0.5 would read as 0.5.
+void Form2::showText(QLineEdit* box, const std::string& text) {
+    const QSignalBlocker quiet(box);
+    box->setText(fromText(text));
+    box->setToolTip(box->text());
+    if (!box->hasFocus()) box->setCursorPosition(0);
+}
+
 void Form2::connectHandlers() {
+    for (QLineEdit* box : textBoxes()) {
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, box, &QLineEdit::setToolTip);
+    }
     for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
         connect(Text1[index], &QLineEdit::textChanged, this,
                 [this, index](const QString& text) { model_.Text1[index] = text.toStdString(); });
@@ -199,20 +224,40 @@ void Form2::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+// Whatever had the keyboard when the dialog was last hidden (Cancel, pressed with the mouse), a
+// showing starts on the first weight box the user can type into, its text chosen.
+void Form2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    activateWindow();  // a showing again after a hide is not always made active by itself
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
+        if (model_.boxVisible(index)) {
+            Text1[index]->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+// A box that loses the focus goes back to the start of its text; a context menu of its own
+// leaves it where it is.
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) box->setCursorPosition(0);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void Form2::boxVisibilityChanged(int index) {
     Text1[index]->setVisible(model_.boxVisible(index));
 }
 
 // The model keeps what it loaded byte for byte; the boxes show it without writing back.
 void Form2::contentsChanged() {
-    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index) {
-        const QSignalBlocker quiet(Text1[index]);
-        Text1[index]->setText(fromText(model_.Text1[index]));
-    }
-    for (QLineEdit* box : {Text2, Text3}) {
-        const QSignalBlocker quiet(box);
-        box->setText(fromText(box == Text2 ? model_.Text2 : model_.Text3));
-    }
+    for (int index = 0; index < CustomFilterModel::kBoxCount; ++index)
+        showText(Text1[index], model_.Text1[index]);
+    showText(Text2, model_.Text2);
+    showText(Text3, model_.Text3);
     Option1->setChecked(model_.Option1());
     Option2->setChecked(!model_.Option1());
     setWindowTitle(fromText(model_.caption()));

@@ -22,7 +22,9 @@ struct ImgMod;
 // The custom filter dialog: the 5 x 5 grid of weights, the size choice, the divisor and the bias,
 // and its File menu. It shows its model, CustomFilterModel, and hands every event to the
 // model's handler; closing it through its title bar hides it and says so, and its owner then
-// discards it.
+// discards it. Every showing starts with the keyboard on the first visible weight box; a text
+// box without the focus shows the start of its text, the whole of it in its tooltip; the menu
+// bar answers F10 and a lone Alt as the main window's does.
 class Form2 : public QDialog, private CustomFilterView {
     Q_OBJECT
 
@@ -59,6 +61,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenu();
@@ -66,6 +70,10 @@ private:
     void createControls();
     void setFocusOrder();
     void connectHandlers();
+    // The text boxes, the grid's and the divisor's and bias's.
+    std::array<QLineEdit*, CustomFilterModel::kBoxCount + 2> textBoxes() const;
+    // Shows text in box as the model set it, from its start unless the box has the focus.
+    static void showText(QLineEdit* box, const std::string& text);
 
     // CustomFilterView
     void boxVisibilityChanged(int index) override;

@@ -29,8 +29,10 @@ MenuKeys::MenuKeys(QWidget& window, QMenuBar& menuBar)
 
 bool MenuKeys::inWindow(QObject* watched) const {
     const auto* widget = qobject_cast<QWidget*>(watched);
+    // A modal window's keys are its own (the custom filter dialog's); others wait behind it.
+    const QWidget* modal = QApplication::activeModalWidget();
     return widget && widget->window() == &window_ && !QApplication::activePopupWidget() &&
-           !QApplication::activeModalWidget();
+           (!modal || modal == &window_);
 }
 
 // Whether the style lets the keyboard work on a lit title (the arrows, Return), as Qt's menu bar

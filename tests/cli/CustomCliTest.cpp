@@ -163,6 +163,17 @@ TEST_F(CustomSession, AFileThatCannotBeOpenedIsNamedAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// A picture given as the filter file is refused by the dialog's own check, and named.
+TEST_F(CustomSession, AFileThatIsNoFilterFileIsNamedAndNothingIsWritten) {
+    const std::string picture = folder.file("photo.jpg");
+    TempFolder::write(picture, std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11));
+    EXPECT_EQ(run({{"custom", picture}}), Ending::OutputFailed);
+    EXPECT_EQ(messages.str(), "imageproc-cli: " + picture +
+                                  ": holds bytes that are not UTF-8 text (byte 1), which no "
+                                  "filter file holds\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 TEST_F(CustomSession, RefusedNumbersNameTheFilterFileAndNothingIsWritten) {
     std::vector<std::string> fields{"3", "99999", "0"};
     fields.resize(28, "1");

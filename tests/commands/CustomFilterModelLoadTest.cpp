@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CustomDialog.h"
+#include "support/FilterFiles.h"
 
 namespace imageproc {
 namespace {
@@ -38,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSize,
                          ::testing::Values(SizeCase{"3", true}, SizeCase{" 3 ", true},
                                            SizeCase{"3.0", true}, SizeCase{"5", false},
                                            SizeCase{"7", false}, SizeCase{"4", false},
-                                           SizeCase{"0", false}, SizeCase{"abc", false},
-                                           SizeCase{"", false}));
+                                           SizeCase{"0", false}, SizeCase{"-3", false},
+                                           SizeCase{"3abc", true}));
 
 TEST_F(CustomDialog, TwoFieldsChooseTheSizeAndLeaveEveryTextWithAMessage) {
     CustomFilterModel& d = dialog();
@@ -115,16 +116,60 @@ INSTANTIATE_TEST_SUITE_P(
                                  Outcome::Kind::Failed, "longer than"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CustomDialog, BinaryGarbageLoadsAsTextsWithoutHarm) {
-    std::string garbage;
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+    const char* reasonHolds;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string noise() {
+    std::string bytes;
     std::mt19937 random(3);
     for (int i = 0; i < 4096; ++i)
-        garbage += static_cast<char>(random());
-    const std::string path = folder.file("noise.FLR");
-    TempFolder::write(path, garbage);
-    EXPECT_EQ(load(path).kind, Outcome::Kind::Done);
-    dialog().Command1_Click();  // whatever the texts, Process Now stores or refuses cleanly
+        bytes += static_cast<char>(random());
+    return bytes;
 }
+
+class LoadRefused : public CustomDialog, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A file that is no filter file changes nothing at all, not even the caption that the last file
+// left, and the user is told so.
+TEST_P(LoadRefused, LeavesTheDialogAsItWasAndSaysSo) {
+    CustomFilterModel& d = dialog();
+    std::vector<std::string> fields{"5"};
+    fields.resize(28, "-0.5");
+    ASSERT_EQ(load(filterFile(fields, "good.FLR")).kind, Outcome::Kind::Done);
+    const filterfile::FilterTexts before = d.texts();
+    const std::string path = folder.file("photo.jpg");
+    TempFolder::write(path, GetParam().bytes);
+    const Outcome loaded = load(path);
+    EXPECT_EQ(loaded.kind, Outcome::Kind::Refused);
+    EXPECT_EQ(d.texts(), before);
+    EXPECT_FALSE(d.Option1());
+    for (int index : CustomFilterModel::outerRing())
+        EXPECT_TRUE(d.boxVisible(index));
+    EXPECT_EQ(d.caption(), "good.FLR");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], loaded.message);
+    EXPECT_TRUE(loaded.message.starts_with("Load Filter left the dialog as it was: " + path + " "))
+        << loaded.message;
+    EXPECT_NE(loaded.reason.find(GetParam().reasonHolds), std::string::npos) << loaded.reason;
+    EXPECT_EQ(loaded.reason.find(path), std::string::npos);  // the reporter adds the name
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadRefused,
+    ::testing::Values(
+        RefusedCase{"jpeg", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11), "not UTF-8 text"},
+        RefusedCase{"noise", noise(), "which no filter file holds"},
+        RefusedCase{"nul_after_the_size", std::string("\"3\"\r\n\"9\0\"\r\n", 10), "a NUL byte"},
+        RefusedCase{"first_line_no_size", "abc\r\n9\r\n0\r\n", "no number"},
+        RefusedCase{"empty_size", testing::filterFileBytes(std::vector<std::string>(28, "")),
+                    "no number"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CustomDialog, LoadFollowedByCancelKeepsTheSharedSettings) {
     CustomFilterModel& d = dialog();

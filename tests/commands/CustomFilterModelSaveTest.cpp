@@ -48,7 +48,7 @@ TEST_F(CustomDialog, CancelledFileDialogsChangeNothing) {
 struct UnsavableCase {
     const char* name;
     int box;  // as in RefusalCase
-    const char* text;
+    std::string text;
     const char* message;
 };
 void PrintTo(const UnsavableCase& c, std::ostream* os) {
@@ -75,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     "filter file cannot keep. Nothing was saved."},
                       UnsavableCase{"line_break_in_the_bias", 26, "1\n2",
                                     "Bias holds a line break, which a filter file cannot keep. "
-                                    "Nothing was saved."}),
+                                    "Nothing was saved."},
+                      UnsavableCase{"nul_in_the_divisor", 25, std::string("9\0", 2),
+                                    "Divide holds a NUL byte, which a filter file cannot keep. "
+                                    "Nothing was saved."},
+                      UnsavableCase{"latin1_in_a_weight", 0, "\xb5",
+                                    "The weight in row 1, column 1 holds bytes that are not UTF-8 "
+                                    "text, which a filter file cannot keep. Nothing was saved."}),
     [](const ::testing::TestParamInfo<UnsavableCase>& info) {
         return std::string(info.param.name);
     });
@@ -114,13 +120,16 @@ TEST_F(CustomDialog, FiveByFiveSwitchedToThreeSavesThreeWithTheRingAndLoadsItBac
 // Every set of texts Save Filter writes loads back into a fresh dialog unchanged.
 TEST_F(CustomDialog, EverySavedFilterLoadsBackTextForText) {
     std::mt19937 random(99);
-    const std::string alphabet = " ,\t.-+e0123456789xyz;'\xc3\xa9";
+    // Characters, not bytes: a filter file is UTF-8 text.
+    const std::vector<std::string> alphabet{" ", ",", "\t",       ".",           "-", "+",
+                                            "e", "0", "1",        "5",           "9", "x",
+                                            ";", "'", "\xc3\xa9", "\xe2\x82\xac"};
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<std::size_t> length(0, 8);
     const auto randomText = [&] {
-        std::string text(length(random), ' ');
-        for (char& ch : text)
-            ch = alphabet[pick(random)];
+        std::string text;
+        for (std::size_t n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
         return text;
     };
     const std::string path = folder.file("p.FLR");

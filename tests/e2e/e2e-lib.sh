@@ -141,3 +141,24 @@ open_picture() {
   done
   wait_window "^${name//./\\.}    \\(" >/dev/null
 }
+
+# Starts openbox on this display, its id in wm, and waits until it has claimed the screen;
+# false, with what it said, when it did not.
+start_openbox() {
+  local log=$1
+  openbox --sm-disable >"$log" 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  cat "$log" >&2
+  return 1
+}
+
+# Types a path into a file dialog's name box, over what it held, and confirms it.
+type_into_dialog() {
+  keys_to "$1" ctrl+a
+  type_to "$1" "$2"
+  keys_to "$1" Return
+}

@@ -59,6 +59,10 @@ TEST(UnwritableReason, NamesQuotesLineBreaksAndOverlongTexts) {
     EXPECT_EQ(unwritableReason("2\"3"), "holds a double quote");
     EXPECT_EQ(unwritableReason("2\n3"), "holds a line break");
     EXPECT_EQ(unwritableReason("2\r"), "holds a line break");
+    EXPECT_EQ(unwritableReason("caf\xc3\xa9\t"), "");
+    EXPECT_EQ(unwritableReason(std::string("1\0", 2)), "holds a NUL byte");
+    EXPECT_EQ(unwritableReason("\x1b"), "holds the control byte 0x1B");
+    EXPECT_EQ(unwritableReason("caf\xe9"), "holds bytes that are not UTF-8 text");
     EXPECT_EQ(unwritableReason(std::string(kMaxFieldLength, '1')), "");
     EXPECT_NE(unwritableReason(std::string(kMaxFieldLength + 1, '1')), "");
 }
@@ -132,7 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"binary",
                  std::string("\0\x01\xff,\"\x80\0\"", 8),
                  {std::string("\0\x01\xff", 3), std::string("\x80\0", 2)}},
-        ReadCase{"quote_inside_an_unquoted_field", "ab\"c,d", {"ab\"c", "d"}}),
+        ReadCase{"quote_inside_an_unquoted_field", "ab\"c,d", {"ab\"c", "d"}},
+        ReadCase{"byte_order_mark", "\xef\xbb\xbf\"3\"\r\n9", {"3", "9"}},
+        ReadCase{"only_the_start_of_a_mark",
+                 "\xef\xbb"
+                 "3,\xef\xbb\xbf",
+                 {"\xef\xbb"
+                  "3",
+                  "\xef\xbb\xbf"}},
+        ReadCase{"a_mark_alone", "\xef\xbb\xbf", {}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 // Every file Save Filter can write reads back field for field, whatever the texts hold

@@ -42,6 +42,7 @@ void Form2Test::processNowAndCancel() {
     QCOMPARE(img.FilterCancelled, imageproc::kFalse);
 
     form_->show();
+    form_->Text3->end(false);  // as a click after the text puts it
     QTest::keyClicks(form_->Text3, "7");
     QTest::mouseClick(form_->Command2, Qt::LeftButton);
     QVERIFY(form_->isHidden());

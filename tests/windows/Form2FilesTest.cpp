@@ -56,3 +56,36 @@ void Form2Test::saveThroughTheMenu() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("copy.FLR"));
     form_->hide();
 }
+
+// A picture chosen in Load Filter: one message that says it is no filter file, and the dialog
+// exactly as it was, its boxes, size, divisor, bias and title.
+void Form2Test::loadOfAPictureLeavesTheDialog() {
+    TempFolder folder;
+    const std::string good =
+        imageproc::testing::writeFilterFile(folder.file("five.FLR"), fiveByFive());
+    const std::string picture = folder.file("photo.jpg");
+    TempFolder::write(picture, std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01", 13));
+    form_->show();
+    answers_->chooseFile(QString::fromStdString(good));
+    form_->FileLoad->trigger();
+    QVERIFY(answers_->done());
+    const auto shown = [this] {
+        QStringList texts;
+        for (QLineEdit* box : form_->Text1)
+            texts << box->text() + (box->isHidden() ? u'-' : u'+');
+        return texts << form_->Text2->text() << form_->Text3->text() << form_->windowTitle()
+                     << QString::number(form_->Option1->isChecked());
+    };
+    const QStringList before = shown();
+    answers_->chooseFile(QString::fromStdString(picture));
+    answers_->pressInMessageBox();
+    form_->FileLoad->trigger();
+    QVERIFY(answers_->done());
+    QCOMPARE(shown(), before);
+    QCOMPARE(answers_->messageBoxes.size(), std::size_t{1});
+    QCOMPARE(answers_->messageBoxes[0].text,
+             QString::fromStdString("Load Filter left the dialog as it was: " + picture +
+                                    " holds bytes that are not UTF-8 text (byte 1), which no "
+                                    "filter file holds."));
+    form_->hide();
+}

@@ -105,8 +105,8 @@ void Form2Test::windowAndMenu() {
 
 void Form2Test::focusOrder() {
     QList<QWidget*> expected(form_->Text1.begin(), form_->Text1.end());
-    expected << form_->SSPanel1 << form_->Option1 << form_->Option2 << form_->Text2 << form_->Text3
-             << form_->Command1 << form_->Command2;
+    expected << form_->Option1 << form_->Option2 << form_->Text2 << form_->Text3 << form_->Command1
+             << form_->Command2;
     QList<QWidget*> chain;
     QWidget* w = form_->Text1[0];
     do {
@@ -114,6 +114,9 @@ void Form2Test::focusOrder() {
         w = w->nextInFocusChain();
     } while (w != form_->Text1[0] && chain.size() < expected.size());
     QCOMPARE(chain, expected);
-    for (QLabel* label : {form_->Label1, form_->Label2, form_->Label3})
-        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    // Neither do the labels take the focus, nor the size panel, which would show none.
+    for (QWidget* still :
+         {static_cast<QWidget*>(form_->Label1), static_cast<QWidget*>(form_->Label2),
+          static_cast<QWidget*>(form_->Label3), static_cast<QWidget*>(form_->SSPanel1)})
+        QCOMPARE(still->focusPolicy(), Qt::NoFocus);
 }

@@ -9,7 +9,7 @@
 
 // The custom filter dialog over a fresh session, not yet shown, with the answers its file
 // dialogs and message boxes get. Its tests live in one file per behaviour: the layout, the
-// buttons and keys, the file menu.
+// buttons, the file menu, the keyboard.
 class Form2Test : public QObject {
     Q_OBJECT
 
@@ -27,8 +27,15 @@ private slots:
     void enterAndEscapePressNothing();
     void refusedNumbersKeepTheDialogShown();
     void loadThroughTheMenu();
+    void loadOfAPictureLeavesTheDialog();
     void saveThroughTheMenu();
     void titleBarCloseDiscardsTheDialog();
+    void unfocusedBoxesShowTheirStart_data();
+    void unfocusedBoxesShowTheirStart();
+    void everyTabStopShowsItsFocus();
+    void showingStartsOnTheFirstWeightBox();
+    void menuKeys_data();
+    void menuKeys();
 
 private:
     std::unique_ptr<imageproc::Session> session_;
