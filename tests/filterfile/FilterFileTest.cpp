@@ -87,9 +87,8 @@ TEST_P(FieldReading, DoesNotDependOnHowTheBytesArePieced) {
     const std::string& bytes = GetParam().bytes;
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
         FieldReader reader;
-        if (reader.feed(std::string_view(bytes).substr(0, cut))) {
+        if (reader.feed(std::string_view(bytes).substr(0, cut)))
             reader.feed(std::string_view(bytes).substr(cut));
-        }
         reader.finish();
         ASSERT_EQ(reader.fields(), GetParam().expected) << "cut at " << cut;
     }
