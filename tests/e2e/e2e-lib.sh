@@ -142,6 +142,21 @@ open_picture() {
   wait_window "^${name//./\\.}    \\(" >/dev/null
 }
 
+# The opening of a test under a window manager: a work folder, removed at the end with the
+# program (pid) and the window manager (wm), and fail, which keeps what the screen showed as
+# /tmp/NAME-failure.png.
+open_window_manager_test() {
+  failure_picture=/tmp/$1-failure.png
+  work=$(mktemp -d)
+  pid= wm=
+  trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+  fail() {
+    echo "FAIL: $*"
+    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "$failure_picture"
+    exit 1
+  }
+}
+
 # Starts openbox on this display, its id in wm, and waits until it has claimed the screen;
 # false, with what it said, when it did not.
 start_openbox() {

@@ -12,14 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e-lib.sh"
 [[ "${2:-}" == "--inside" ]] || rerun_in_x_server "$0" "$program" xprop xclip convert openbox
 
-work=$(mktemp -d)
-pid= wm=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*"
-  import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" /tmp/dialog_window_test-failure.png
-  exit 1
-}
+open_window_manager_test dialog_window_test
 
 start_openbox "$work/openbox.log" || fail "openbox did not start"
 
