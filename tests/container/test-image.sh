@@ -68,7 +68,7 @@ podman image exists "$image" || fail "build-image.sh made no image $image"
 # The image's configuration, the Containerfile's and the Job's, as shell assignments.
 podman image inspect --format '{{json .Config}}' "$image" >config.json
 /usr/bin/python3 - "$source_dir" config.json >fields.sh <<'PYTHON'
-import json, shlex, sys, yaml
+import json, shlex, sys
 
 source, config = sys.argv[1], json.load(open(sys.argv[2]))
 def line(name, value):
@@ -90,9 +90,11 @@ for word in ("ENTRYPOINT", "CMD"):
 line("recipe_user", recipe["USER"])
 line("recipe_workdir", recipe["WORKDIR"])
 
-(job,) = [d for d in yaml.safe_load_all(open(f"{source}/docs/batch/kubernetes-indexed-job.yaml")) if d]
-pod = job["spec"]["template"]["spec"]
-(container,) = pod["containers"]
+sys.dont_write_bytecode = True  # no cache in the source tree
+sys.path.insert(0, f"{source}/tests/docs")
+from kubernetes_job import load
+
+_, job_wanted, _, container = load(f"{source}/docs/batch/kubernetes-indexed-job.yaml")
 line("job_image", container["image"])
 line("job_command", container["command"])
 print("job_words=(" + " ".join(shlex.quote(a) for a in container["command"]) + ")")
@@ -100,7 +102,7 @@ print("job_args=(" + " ".join(shlex.quote(a) for a in container.get("args", []))
 line("job_workdir", container.get("workingDir", config.get("WorkingDir", "")))
 (mount,) = container["volumeMounts"]
 line("job_mount", mount["mountPath"])
-line("job_shards", job["spec"]["completions"])
+line("job_shards", job_wanted["completions"])
 print("job_env=(" + " ".join(shlex.quote(f"{e['name']}={e['value']}") for e in container.get("env", [])) + ")")
 PYTHON
 # shellcheck disable=SC1091  # written just above

@@ -22,20 +22,14 @@ yamllint -s -d '{extends: default, rules: {line-length: {max: 100}}}' "$yaml" >l
   fail "yamllint: $(cat lint.out)"
 
 # The Job's fields, read with the YAML reader yamllint itself uses, as shell assignments.
-python3 - "$yaml" >job.sh <<'PYTHON'
-import shlex, sys, yaml
+python3 - "$yaml" "$source_dir/tests/docs" >job.sh <<'PYTHON'
+import shlex, sys
 
-(job,) = [document for document in yaml.safe_load_all(open(sys.argv[1])) if document]
-# Kubernetes keeps what an object should be (its desired state) in the one field beside the
-# object's identity (kind, version, metadata) and its observed status, for the Job and its pod
-# template alike. The file must have exactly that one.
-def wanted(thing):
-    (field,) = set(thing) - {"apiVersion", "kind", "metadata", "status"}
-    return thing[field]
+sys.dont_write_bytecode = True  # no cache in the source tree
+sys.path.insert(0, sys.argv[2])
+from kubernetes_job import load
 
-job_wanted = wanted(job)
-pod = wanted(job_wanted["template"])
-(container,) = pod["containers"]
+job, job_wanted, pod, container = load(sys.argv[1])
 env = {e["name"]: str(e["value"]) for e in container.get("env", [])}
 rules = job_wanted.get("podFailurePolicy", {}).get("rules", [])
 
